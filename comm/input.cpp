@@ -1,0 +1,61 @@
+// Key input. Each pass tests carrier, then the local keyboard, then the
+// caller's waiting bytes; a pass that finds nothing sleeps on both sources
+// (at most 100 ms, so carrier is looked at again) instead of spinning.
+#include "comm/input.h"
+
+#include <cstdint>
+
+#include "comm/conio.h"
+#include "comm/fossil.h"
+#include "door/globals.h"
+#include "platform/console.h"
+#include "platform/fossil_driver.h"
+#include "platform/stop.h"
+
+int RemoteKey(int byte) {
+    switch (byte & 0xFF) {
+    case 0x1B:
+    case 0x5B:
+        return -1;
+    case '8':
+    case 'A':
+        return 72;
+    case '2':
+    case 'B':
+        return 80;
+    case '4':
+    case 'D':
+        return 73;
+    case '6':
+    case 'C':
+        return 81;
+    case 'Q':
+    case 'q':
+        return 255;
+    default:
+        return static_cast<int8_t>(byte & 0xFF);
+    }
+}
+
+int Input() {
+    for (;;) {
+        if (FslCD() || StopRequested()) return 255;
+        if (kbhit()) {
+            int c = getch();
+            if (c == 0) return getch();
+            if (c == 27) return 255;
+            return static_cast<int8_t>(c);
+        }
+        while (Fsl_kbhit()) {
+            int k = RemoteKey(Fsl_Recv());
+            if (k != -1) return k;
+        }
+        Console& con = TheConsole();
+        con.present();
+        if (PORT == -1) {
+            con.wait_key(100);
+        } else {
+            TheFossil().Idle(con.key_fd(), 100);
+        }
+    }
+}

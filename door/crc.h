@@ -1,0 +1,15 @@
+// The executable's self-check: the build appends a trailer holding a CRC-32
+// of everything before it; at start the door checks its own file against it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr char kCrcMagic[8] = {'Q', 'R', 'I', 'X', 'C', 'R', 'C', '1'};
+constexpr size_t kCrcTrailer = 12;  // magic + CRC-32, little-endian
+
+uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0);
+// True when the file ends in a trailer whose CRC matches the bytes before it.
+bool validatecrc(const char* exe_path);
+// Appends (or renews) the trailer. False on an I/O error.
+bool StampCrc(const std::string& path);

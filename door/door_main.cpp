@@ -1,0 +1,204 @@
+// The main flow: command line, local console, drop file, line, start
+// screen, status line, configuration, file database, tag list, browsing,
+// writing the tag list, and the shut-down every path ends in.
+#include "door/door_main.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "ansi/player.h"
+#include "browse/selection.h"
+#include "comm/conio.h"
+#include "comm/fossil.h"
+#include "comm/output.h"
+#include "door/bbsfiles.h"
+#include "door/crc.h"
+#include "door/globals.h"
+#include "door/prep.h"
+#include "platform/console.h"
+#include "radb/fdb.h"
+#include "radb/taglist.h"
+
+const char* const kBanner =
+    "QRIX File Tagger 1.0 - coded by the qrix developers\r\n"
+    "Thanks for calling - back to the BBS...";
+
+namespace {
+
+// Linux install paths outgrow the 60 characters a DOS directory had.
+constexpr size_t kHomeDirBuf = PATH_MAX;
+constexpr size_t kFilePathBuf = PATH_MAX + 16;
+
+// Everything the door keeps for the run; zero-filled, so copied texts are
+// always terminated.
+struct DoorStorage {
+    char name[kNameBuf];
+    char location[kLocationBuf];
+    uint16_t baud;
+    char HomeDir[kHomeDirBuf];
+    char FileBasePath[kBasePathBuf];
+    char bbsdir[kBbsDirBuf];
+    char cfgpath[kCfgPathBuf];
+    char filepath[kFilePathBuf];
+    NameSlot filenames[MAX_FILES];
+    NameSlot tagnames[MAX_TAGS];
+    FileEntry files[MAX_FILES];
+    TagEntry tags[MAX_TAGS];
+    int16_t n;
+};
+
+// The port argument read as C's atoi reads it: blanks, one sign, digits.
+int16_t ParsePort(const char* s) {
+    while (*s == ' ' || *s == '\t') s++;
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    uint32_t v = 0;
+    while (*s >= '0' && *s <= '9') v = v * 10 + static_cast<uint32_t>(*s++ - '0');
+    if (neg) v = 0u - v;
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+
+void DeriveHomeDir(const char* exe, char* home) {
+    home[0] = 0;
+    if (!exe) return;
+    const char* slash = std::strrchr(exe, '/');
+    if (!slash) return;
+    size_t len = static_cast<size_t>(slash - exe);
+    if (len >= kHomeDirBuf) len = kHomeDirBuf - 1;
+    std::memcpy(home, exe, len);
+    home[len] = 0;
+}
+
+void Shutdown(DoorStorage& st) {
+    Console& con = TheConsole();
+    std::snprintf(st.filepath, sizeof st.filepath, "%s/dos.fnt", st.HomeDir);
+    Font(st.filepath);
+    if (PORT == -1)
+        operator_msg("\n\n");
+    else
+        cls();
+    block(1, "%s", kBanner);
+    if (!con.has_terminal()) std::fprintf(stderr, "%s", kBanner);
+    operator_msg("\n\n");
+    Fsl_Off();
+    con.present();
+}
+
+int16_t FileList(DoorStorage& st) {
+    return Selection(st.filenames, st.n, 12, 17, 3, 18, 3, 31, 0, st.FileBasePath, st.files,
+                     st.tags);
+}
+
+int16_t TagList(DoorStorage& st) {
+    return Selection(st.tagnames, NbTag, 12, 2, 3, 17, 7, 23, 1, st.FileBasePath, st.files,
+                     st.tags);
+}
+
+}  // namespace
+
+int door_main(int argc, const char* const* argv, const DoorHost& host) {
+    static DoorStorage st;
+    std::memset(&st, 0, sizeof st);
+    ResetGlobals();
+    std::strcpy(st.bbsdir, ".");
+    const char* arg = argc > 1 ? argv[1] : nullptr;
+
+    // 1. The executable must be the one that was built.
+    if (host.check_crc && !validatecrc(host.exe_path)) {
+        operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
+        TheConsole().present();
+        return 0;
+    }
+    // 2. The door's own directory.
+    DeriveHomeDir(host.exe_path, st.HomeDir);
+    // 3. The syntax request.
+    if (arg && strcasecmp(arg, "/?") == 0) {
+        operator_msg("\nSyntax: QRIX.EXE *P *X *M\n\n (*P is the serial port number)");
+        Shutdown(st);
+        return 0;
+    }
+    // 4. The port, counted from 1 on the command line.
+    if (arg) PORT = static_cast<int16_t>(ParsePort(arg) - 1);
+    // 5. The local console.
+    textbackground(0);
+    clrscr();
+    nobreak();
+    keyrepeat();
+    // 6. Who is calling, and how.
+    ExitInfo(st.name, st.location, &st.baud);
+    if (PORT == -1 && !TheConsole().has_terminal()) {
+        operator_msg("qrix: local mode needs the operator's terminal, and there is none.\n");
+        Shutdown(st);
+        return 0;
+    }
+    // 7.
+    textbackground(0);
+    // 8. The caller's line.
+    if (Fsl_On() == 1) {
+        chcoul(37, 40, 0);
+        clrscr();
+        operator_msg("\nFossil Driver not found.\n\n");
+        Shutdown(st);
+        return 0;
+    }
+    // 9.
+    Fsl_Flow();
+    Fsl_Flush_Output();
+    Fsl_Flush_Input();
+    // 10.
+    if (FslCD()) {
+        chcoul(37, 40, 0);
+        clrscr();
+        operator_msg("Carrier Lost.\n\n");
+        Shutdown(st);
+        return 0;
+    }
+    // 11.-13. Both screens cleared, the door's font, the start screen.
+    cls();
+    std::snprintf(st.filepath, sizeof st.filepath, "%s/pexil.fnt", st.HomeDir);
+    Font(st.filepath);
+    std::snprintf(st.filepath, sizeof st.filepath, "%s/tag.ans", st.HomeDir);
+    Ansi(st.filepath);
+    // 14. The status line, local screen only.
+    gotoxy(1, 25);
+    textcolor(14);
+    textbackground(1);
+    clreol();
+    if (PORT == -1)
+        lprintf("Local Mode. <Esc> to quit");
+    else
+        lprintf("%s of %s (%u bps) - Area #%d", st.name, st.location, st.baud, Area);
+    // 15. Where the file database is.
+    if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
+        operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
+        Shutdown(st);
+        return 0;
+    }
+    // 16. The area's files.
+    st.n = ReadFdb(st.FileBasePath, st.files);
+    if (st.n == -1) {
+        chcoul(37, 40, 0);
+        clrscr();
+        operator_msg("La base de fichiers RA est introuvable!");
+        Shutdown(st);
+        return 0;
+    }
+    // 17.-18. The tags so far, and the names to show.
+    ReadTagList(st.tags);
+    for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
+    // 19. Browsing.
+    while (FileList(st) == 2) {
+        for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
+        TagList(st);
+    }
+    // 20. The tag list for the BBS.
+    chcoul(37, 40, 0);
+    clrscr();
+    if (CompileTagList(st.FileBasePath, st.tags) != 0)
+        operator_msg("\n\nErreur - taglist.ra could not be written: your tags were not saved.");
+    Shutdown(st);
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The door's executable: sets up the real console, line and BIOS stand-in,
+// runs the main flow, and puts the terminals back on every way out.
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+#include "door/door_main.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/fossil_driver.h"
+#include "platform/line_driver.h"
+#include "platform/stop.h"
+#include "platform/term_console.h"
+
+static void OnFatal(int sig) {
+    RestoreLinesOnExit();
+    RestoreTerminalOnExit();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+int main(int argc, char** argv) {
+    static char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n < 0) n = 0;
+    exe[n] = 0;
+
+    InstallStopSignals();
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, OnFatal);
+
+    int portArg = argc > 1 ? std::atoi(argv[1]) : 0;
+    std::unique_ptr<Console> console = MakeLocalConsole(argc > 1 && PortIsStdio(portArg));
+    std::unique_ptr<FossilDriver> line = MakeLineDriver();
+    SetConsole(console.get());
+    SetFossil(line.get());
+
+    DoorHost host;
+    host.exe_path = exe;
+    door_main(argc, argv, host);
+
+    SetFossil(nullptr);
+    line.reset();
+    console->shutdown();
+    SetConsole(nullptr);
+    RestoreLinesOnExit();
+    RestoreTerminalOnExit();
+    return 0;
+}

@@ -1,0 +1,42 @@
+// The FOSSIL seam: the door's one contact with the caller's line is a call with
+// the function number in AH, its argument in AL and the port in DX, answered
+// in AX, as interrupt 14h is on a PC. Line drivers (platform/line_*.cpp) and
+// the scripted test driver (platform/recording_fossil.h) stand behind it.
+#pragma once
+#include <cstdint>
+
+namespace fossil {
+constexpr uint8_t kReceive = 0x02;
+constexpr uint8_t kStatus = 0x03;
+constexpr uint8_t kInit = 0x04;
+constexpr uint8_t kDeinit = 0x05;
+constexpr uint8_t kFlushOutput = 0x08;
+constexpr uint8_t kPurgeInput = 0x0A;
+constexpr uint8_t kTransmitNoWait = 0x0B;
+constexpr uint8_t kPeek = 0x0C;
+constexpr uint8_t kFlowControl = 0x0F;
+constexpr uint16_t kSignature = 0x1954;
+constexpr uint8_t kStatusCarrier = 0x80;  // AL bit 7 of the status answer
+}  // namespace fossil
+
+struct DriverCounters {
+    uint64_t calls = 0;        // Int14 calls
+    uint64_t bytes_out = 0;    // bytes that left for the caller
+    uint64_t write_calls = 0;  // write system calls made for them
+};
+
+class FossilDriver {
+  public:
+    virtual ~FossilDriver() = default;
+    virtual uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) = 0;
+    // The door found nothing to read: send what is buffered, then sleep until a
+    // byte arrives, the line's state changes, extra_fd turns readable or
+    // timeout_ms has passed.
+    virtual void Idle(int extra_fd, int timeout_ms) = 0;
+    virtual DriverCounters counters() const { return {}; }
+};
+
+// The driver behind every Fsl_ operation. Without one set, every port answers
+// as if no driver were installed.
+FossilDriver& TheFossil();
+void SetFossil(FossilDriver* d);
