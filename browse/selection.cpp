@@ -1,4 +1,334 @@
-// placeholder: replaced by the list browser
+// The list browser: a window of names with a highlight bar, as the file list
+// (tag marks, tag column, status fields, description pane) or as the tag
+// list (removal). It draws over whatever the start screen left and never
+// clears the screen.
 #include "browse/selection.h"
-int16_t Selection(NameSlot*, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, uint8_t,
-                  const char*, FileEntry*, TagEntry*) { return 0; }
+
+#include <cstring>
+#include <strings.h>
+
+#include "browse/showdesc.h"
+#include "comm/conio.h"
+#include "comm/input.h"
+#include "comm/output.h"
+#include "platform/bios.h"
+
+namespace {
+
+constexpr int kTagColumnRows = 17;  // tags shown in the file list's tag column
+constexpr int kTagWidth = 12;
+constexpr uint8_t kTagMark = 251;   // a check mark in the PC character set
+constexpr int kRowBuf = 200;
+constexpr const char* kBlankTag = "            ";
+
+// Key codes the browser acts on.
+enum : int {
+    kEnter = 13,
+    kSpace = 32,
+    kE = 69,
+    kLowerE = 101,
+    kHome = 71,
+    kUp = 72,
+    kPgUp = 73,
+    kEnd = 79,
+    kDown = 80,
+    kPgDn = 81,
+    kQuit = 255,
+};
+
+// What a key leads to before the next key is read.
+enum class Next { Nothing, ShowBar, Redraw };
+
+struct Browser {
+    NameSlot* list;
+    int count, width, col, line, height, attr, barattr;
+    uint8_t mode;
+    const char* basepath;
+    FileEntry* files;
+    TagEntry* tags;
+
+    int top = 0, end = 0, bar = 0, paging = 0;
+    uint8_t row[kRowBuf] = {};  // zero-filled once: a zero always follows the cells read
+
+    bool FileMode() const { return mode == 0; }
+    int Current() const { return top + bar; }
+
+    // The text of a name drawn with its padding, in the colour `a`.
+    void DrawName(int x0, int y0, const char* name, int a, int w) {
+        char shown[13];
+        SafeName(shown, name);
+        Blk(x0, y0, shown, a);
+        for (int n = static_cast<int>(std::strlen(shown)); n < w; n++) envoi(' ', 1);
+    }
+
+    void DrawTagColumn() {
+        int n = NbTag < kTagColumnRows ? NbTag : kTagColumnRows;
+        for (int i = 0; i < n; i++) DrawName(1, i + 2, tags[i].Name, 7, kTagWidth);
+    }
+
+    void DrawWindow() {
+        for (int k = 0; k < end - top; k++) {
+            int i = top + k;
+            DrawName(col - 1, line - 1 + k, list[i], attr, width);
+            if (FileMode()) {
+                position(col - 1, line + k);
+                if (files[i].Tagged) {
+                    chcoul(33, 40, 1);
+                    envoi(kTagMark, 1);
+                } else {
+                    envoi(' ', 1);
+                }
+            }
+        }
+    }
+
+    // The bar row re-sent from what the local screen shows, in attribute a.
+    void PaintBar(int a) {
+        int y = line + bar;
+        if (!gettext(col, y, col + width - 1, y, row)) return;
+        for (int c = 0; c < width; c++) {
+            if (row[2 * c] == 0) row[2 * c] = ' ';  // a zero cell would end the run early
+            row[2 * c + 1] = static_cast<uint8_t>(a);
+        }
+        OutText(col, y, row);
+    }
+
+    void StatusFields() {
+        const FileEntry& f = files[Current()];
+        chcoul(32, 40, 1);
+        position(32, 20);
+        block(1, "%ld bytes      ", static_cast<long>(f.Size));
+        position(66, 20);
+        if (f.Free)
+            block(1, "(Free)");
+        else
+            block(1, "      ");
+        position(32, 21);
+        block(1, "[%04d]", static_cast<int>(f.Downloads));
+    }
+
+    // Returns false when the description file cannot be opened.
+    bool ShowBar() {
+        PaintBar(barattr);
+        if (!FileMode()) return true;
+        if (count > 0) StatusFields();
+        return ShowDesc(Current(), files, count, basepath) == 0;
+    }
+
+    Next DownStep() {
+        if (count == 0) {
+            paging = 0;
+            return Next::ShowBar;
+        }
+        for (;;) {
+            if (Current() + 1 >= count) {
+                if (paging == 0) return Next::Nothing;
+                paging = 0;
+                return Next::Redraw;
+            }
+            PaintBar(attr);
+            bar++;
+            if (bar > height - 1) {
+                bar = height - 1;
+                if (end < count) {
+                    top++;
+                    end++;
+                }
+                if (paging == 0) return Next::Redraw;
+            }
+            if (paging == 0) return Next::ShowBar;
+            if (++paging > height - 1) {
+                paging = 0;
+                return Next::Redraw;
+            }
+        }
+    }
+
+    Next UpStep() {
+        for (;;) {
+            if (Current() == 0) {
+                if (paging == 0) return Next::Nothing;
+                paging = 0;
+                return Next::Redraw;
+            }
+            PaintBar(attr);
+            bar--;
+            if (bar < 0) {
+                bar = 0;
+                top--;
+                end--;
+                if (paging == 0) return Next::Redraw;
+            }
+            if (paging == 0) return Next::ShowBar;
+            if (++paging > height - 1) {
+                paging = 0;
+                return Next::Redraw;
+            }
+        }
+    }
+
+    void Home() {
+        top = 0;
+        bar = 0;
+        end = count < height ? count : height;
+    }
+
+    void End() {
+        end = count;
+        if (count > height) {
+            top = count - height;
+            bar = height - 1;
+        } else {
+            top = 0;
+            bar = count > 0 ? count - 1 : 0;
+        }
+    }
+
+    // Enter or Space in the file list.
+    Next Toggle() {
+        int i = Current();
+        if (count == 0 || list[i][0] == 0) return DownStep();
+        if (!files[i].Tagged && NbTag >= MAX_TAGS) return Next::Nothing;
+        files[i].Tagged = files[i].Tagged ? 0 : 1;
+        position(col - 1, line + bar);
+        chcoul(33, 40, 1);
+        if (files[i].Tagged) {
+            envoi(kTagMark, 1);
+            TagEntry& t = tags[NbTag];
+            std::memcpy(t.Name, list[i], sizeof t.Name);
+            t.Name[sizeof t.Name - 1] = 0;
+            t.Area = Area;
+            t.RecNo = files[i].RecNo;
+            NbTag++;
+            if (NbTag <= kTagColumnRows) DrawTagColumn();
+        } else {
+            envoi(' ', 1);
+            for (int t = 0; t < NbTag; t++) {
+                if (tags[t].Area != Area || strncasecmp(tags[t].Name, list[i], 13) != 0) continue;
+                for (int j = t; j + 1 < NbTag; j++) tags[j] = tags[j + 1];
+                if (NbTag <= kTagColumnRows) Blk(1, NbTag + 1, kBlankTag, 7);
+                NbTag--;
+                break;
+            }
+            DrawTagColumn();
+        }
+        return DownStep();
+    }
+
+    // Enter or Space in the tag list. Returns false once the last tag is gone.
+    bool Remove() {
+        int i = Current();
+        for (int j = i; j + 1 < count; j++) {
+            std::memcpy(list[j], list[j + 1], sizeof(NameSlot));
+            tags[j] = tags[j + 1];
+        }
+        count--;
+        if (NbTag > 0) NbTag--;
+        if (count < height) end--;
+        if (end >= count && count != height && top == 0) Blk(1, end + 2, kBlankTag, 7);
+        if (top > 0 && end >= count) {
+            top--;
+            end--;
+        }
+        if (bar >= count) bar--;
+        if (bar < 0) bar = 0;  // only when the list and NbTag disagree
+        return NbTag != 0;
+    }
+};
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int16_t line,
+                  int16_t height, int16_t attr, int16_t barattr, uint8_t mode,
+                  const char* basepath, FileEntry* files, TagEntry* tags) {
+    Browser b;
+    b.list = list;
+    b.mode = mode;
+    // The tables have fixed capacities and the row buffer holds 99 cells.
+    b.count = Clamp(count, 0, mode == 0 ? MAX_FILES : MAX_TAGS);
+    b.width = Clamp(width, 1, (kRowBuf - 2) / 2);
+    b.col = col;
+    b.line = line;
+    b.height = Clamp(height, 1, 25);
+    b.attr = attr;
+    b.barattr = barattr;
+    b.basepath = basepath;
+    b.files = files;
+    b.tags = tags;
+    NbTag = static_cast<int16_t>(Clamp(NbTag, 0, MAX_TAGS));
+
+    // 1. Set-up: the local cursor hidden, the bar on the first entry.
+    TheBios().SetCursorShape(0x14, 0x00);
+    b.end = b.count < b.height ? b.count : b.height;
+    if (b.FileMode()) {
+        for (int i = 0; i < MAX_FILES; i++) files[i].Tagged = 0;
+        for (int t = 0; t < NbTag; t++) {
+            if (tags[t].Area != Area) continue;
+            for (int i = 0; i < b.count; i++)
+                if (strncasecmp(list[i], tags[t].Name, 13) == 0) files[i].Tagged = 1;
+        }
+        b.DrawTagColumn();
+    }
+
+    Next next = Next::Redraw;
+    for (;;) {
+        if (next == Next::Redraw) b.DrawWindow();
+        if (next != Next::Nothing && !b.ShowBar()) return 1;
+
+        const int key = Input();
+        switch (key) {
+        case kEnter:
+        case kSpace:
+            if (b.FileMode()) {
+                next = b.Toggle();
+            } else if (b.count == 0) {
+                next = Next::Nothing;  // nothing to remove
+            } else if (b.Remove()) {
+                next = Next::Redraw;
+            } else {
+                TheBios().SetCursorShape(0x06, 0x07);
+                return 0;
+            }
+            break;
+        case kE:
+        case kLowerE:
+            if (b.FileMode() && NbTag >= 1) {
+                b.PaintBar(b.attr);
+                return 2;
+            }
+            next = Next::Nothing;
+            break;
+        case kHome:
+            b.Home();
+            next = Next::Redraw;
+            break;
+        case kUp:
+            next = b.UpStep();
+            break;
+        case kPgUp:
+            b.paging = 1;
+            next = b.UpStep();
+            break;
+        case kEnd:
+            b.End();
+            next = Next::Redraw;
+            break;
+        case kDown:
+            next = b.DownStep();
+            break;
+        case kPgDn:
+            b.paging = 1;
+            next = b.DownStep();
+            break;
+        case kQuit:
+            TheBios().SetCursorShape(0x06, 0x07);
+            b.PaintBar(b.attr);
+            return 0;
+        default:
+            next = Next::Nothing;
+            break;
+        }
+    }
+}

@@ -1,3 +1,131 @@
-// placeholder: replaced by the description pane
+// The description pane: the start of the long description of the file under
+// the bar, 17 rows of 45 characters at columns 33-77 of rows 2-18, read
+// afresh from the area's description file every time the bar is shown.
 #include "browse/showdesc.h"
-int ShowDesc(int, const FileEntry*, int, const char*) { return 0; }
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "comm/conio.h"
+#include "comm/fossil.h"
+#include "comm/output.h"
+#include "platform/dosfile.h"
+
+namespace {
+
+constexpr int kPaneCol = 33;
+constexpr int kPaneTop = 2;
+constexpr int kPaneRows = 17;
+constexpr int kPaneWidth = 45;
+constexpr int kTextBuf = 750;  // at least 30 zero bytes always follow the text
+constexpr int kTextMax = 720;
+
+void BlankPane() {
+    if (AVT_MODE) {
+        // AVATAR clear area: attribute 10, 17 rows, 45 columns from the
+        // cursor; the local screen is blanked directly.
+        position(kPaneCol, kPaneTop);
+        block(0, "%c%c%c%c%c", 22, 12, 10, kPaneRows, kPaneWidth);
+        for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
+            gotoxy(kPaneCol, row);
+            for (int i = 0; i < kPaneWidth; i++) putch(' ');
+        }
+    } else {
+        for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
+            position(kPaneCol, row);
+            for (int i = 0; i < kPaneWidth; i++) envoi(' ', 1);
+        }
+    }
+}
+
+bool IsLineEnd(uint8_t b) { return b == 13 || b == 10; }
+
+void WriteText(const uint8_t* buf) {
+    int pos = 0;
+    for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
+        position(kPaneCol, row);
+        for (int n = 0; n < kPaneWidth; n++) {
+            // The buffer ends in zeros, so the text always stops inside it.
+            if (pos >= kTextBuf - 2) return;
+            uint8_t b = buf[pos];
+            if (b == 0) return;
+            if (IsLineEnd(b)) {
+                pos += 2;
+                break;
+            }
+            envoi(SafeByte(b), 1);
+            pos++;
+            // A line break right after a full row ends that row, not the next.
+            if (n == kPaneWidth - 1 && IsLineEnd(buf[pos])) pos += 2;
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t SafeByte(uint8_t b) {
+    switch (b) {
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0C:
+    case 0x16:
+    case 0x19:
+    case 0x1B:
+        return ' ';
+    default:
+        return b;
+    }
+}
+
+void SafeName(char* out, const char* name) {
+    int n = 0;
+    for (; n < 12 && name[n]; n++) {
+        uint8_t b = SafeByte(static_cast<uint8_t>(name[n]));
+        if (IsLineEnd(b)) b = ' ';
+        out[n] = static_cast<char>(b);
+    }
+    out[n] = 0;
+}
+
+int ShowDesc(int index, const FileEntry* files, int count, const char* basepath) {
+    char path[PATH_MAX + 32];
+    int len = std::snprintf(path, sizeof path, "%s/txt/fdb%d.txt", basepath ? basepath : "",
+                            static_cast<int>(Area));
+    if (len < 0 || len >= static_cast<int>(sizeof path)) return 1;  // no such path fits
+    UniqueFile f(OpenRead(path));
+    if (!f) return 1;
+
+    BlankPane();
+    // The blanking has to reach the caller before the text does.
+    Fsl_Flush_Output();
+
+    if (count > MAX_FILES) count = MAX_FILES;
+    if (count <= 0 || index < 0 || index >= count) return 0;
+    const int32_t own = files[index].DescPtr;
+    if (own < 0) return 0;
+
+    uint8_t buf[kTextBuf];
+    std::memset(buf, 0, sizeof buf);
+
+    int32_t end = 0;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        long size = std::ftell(f.get());
+        if (size > INT32_MAX) size = INT32_MAX;
+        if (size > 0) end = static_cast<int32_t>(size);
+    }
+    // The description runs up to the next larger pointer of a listed entry.
+    for (int r = 0; r < count; r++) {
+        int32_t p = files[r].DescPtr;
+        if (p < end && p > own) end = p;
+    }
+    int32_t length = end - own;  // both non-negative: no overflow
+    if (length > 0 && std::fseek(f.get(), own, SEEK_SET) == 0) {
+        size_t want = static_cast<size_t>(length < kTextMax ? length : kTextMax);
+        size_t got = std::fread(buf, 1, want, f.get());
+        (void)got;  // a short read leaves zeros, which end the text
+    }
+    WriteText(buf);
+    return 0;
+}
