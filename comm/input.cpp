@@ -16,7 +16,7 @@ int RemoteKey(int byte) {
     switch (byte & 0xFF) {
     case 0x1B:
     case 0x5B:
-        return -1;
+        return kDropped;
     case '8':
     case 'A':
         return 72;
@@ -48,7 +48,7 @@ int Input() {
         }
         while (Fsl_kbhit()) {
             int k = RemoteKey(Fsl_Recv());
-            if (k != -1) return k;
+            if (k != kDropped) return k;
         }
         Console& con = TheConsole();
         con.present();

@@ -3,6 +3,7 @@
 #pragma once
 
 int Input();
-// The remote byte map: -1 for a byte that is dropped (ESC and "["), else the
-// key code of a byte from the caller.
+// The remote byte map: kDropped for a byte that is dropped (ESC and "["),
+// else the key code of a byte from the caller.
+constexpr int kDropped = 0x1000;
 int RemoteKey(int byte);

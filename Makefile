@@ -1,0 +1,86 @@
+# qrix front door. `make` builds build/qrix; `make test` runs every test
+# (plain and under the sanitizers); `make demo` runs the door on the demo BBS.
+
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+WERROR    ?= $(if $(CI),ON,OFF)
+FUZZ_SECONDS ?= 20
+CMAKE_FLAGS = -DQRIX_WERROR=$(WERROR)
+
+PACKAGES = cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+           libncurses-dev libvterm-dev clang libclang-rt-14-dev
+
+DEMO      = $(CURDIR)/build/demo-bbs
+DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) TERM="$${TERM:-ansi}"
+
+.PHONY: all deps test test-plain test-sanitize demo demo-telnet bench fuzz clean
+
+all: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j$(JOBS) --target qrix
+
+# Missing Debian packages are installed when run as root; otherwise the exact
+# command to run is printed.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "Missing Debian packages. Run:"; \
+	    echo "  sudo apt-get update && sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+test: test-plain test-sanitize
+
+test-plain: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j$(JOBS)
+	@cd build && ctest -j$(JOBS) --output-on-failure --timeout 600
+
+test-sanitize: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQRIX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-asan -j$(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest -j$(JOBS) --output-on-failure --timeout 900
+
+# The demo BBS is built under build/ from demo/: configuration, one file area,
+# the door's directory with its start screen and fonts, and a node directory.
+$(DEMO)/.built: all demo/files.txt demo/tag.ans demo/fonts/pexil.fnt demo/fonts/dos.fnt
+	@cmake --build build -j$(JOBS) --target mkdemo
+	@build/mkdemo $(CURDIR)/demo $(DEMO) $(CURDIR)/build/qrix
+	@touch $@
+
+demo: $(DEMO)/.built
+	@rm -f $(DEMO)/node1/exitinfo.bbs
+	@cd $(DEMO)/node1 && $(DEMO_ENV) $(DEMO)/door/qrix
+
+demo-telnet: $(DEMO)/.built
+	@cp $(DEMO)/exitinfo.remote $(DEMO)/node1/exitinfo.bbs
+	@echo "Waiting for a caller: telnet 127.0.0.1 2323"
+	@cd $(DEMO)/node1 && $(DEMO_ENV) QRIX_PORT1=telnet:127.0.0.1:2323 $(DEMO)/door/qrix 1
+
+bench: deps
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRIX_BENCH=ON -DQRIX_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j$(JOBS)
+	@build-bench/qrix_bench --benchmark_counters_tabular=true
+
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQRIX_FUZZ=ON -DQRIX_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz -j$(JOBS)
+	@set -e; for t in build-fuzz/fuzz_*; do \
+	  n=$${t##*/fuzz_}; mkdir -p build-fuzz/corpus-$$n; \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$n fuzz/corpus/$$n \
+	    2>build-fuzz/$$n.log || { tail -50 build-fuzz/$$n.log; exit 1; }; \
+	  grep -E 'stat::number_of_executed_units|Done' build-fuzz/$$n.log | head -2; \
+	done
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz
