@@ -27,8 +27,3 @@ class DoorEnv {
   private:
     std::string oldcwd_;
 };
-
-// A fresh scratch directory under the system's temporary directory, removed
-// with its contents by RemoveTree.
-std::string MakeScratchDir();
-void RemoveTree(const std::string& path);
