@@ -1,6 +1,412 @@
-// placeholder: replaced by the start-screen player
+// The start-screen player. Every byte of the file goes to the caller as it
+// is; the same byte goes through a small ANSI interpreter that draws the
+// picture on lines 1-24 of the local screen, cell by cell, and pauses for the
+// operator every 24 lines when the picture scrolls. Line 25 is kept for the
+// pause prompt and, after the play, for the status line.
 #include "ansi/player.h"
-int Ansi(const char*) { return 0; }
-int Ans(int) { return 0; }
-void cxyfb(int, int, int, int) {}
-void blok(int, int, const char*, int) {}
+
+#include <cstdio>
+#include <cstring>
+
+#include "comm/conio.h"
+#include "comm/fossil.h"
+#include "comm/output.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/stop.h"
+
+namespace {
+
+constexpr int kLines = 24;  // lines the interpreter draws on
+constexpr int kCols = 80;
+constexpr int kSqcSize = 20;
+constexpr int kTempSize = 5;
+constexpr int kEsc = 27;
+constexpr int kPromptAttr = 12;
+
+const char kPromptNewLine[] = "[Pause - Any Key Or (Esc) To Quit]";
+const char kPromptMove[] = "[Pause - Any key or (esc) to quit]";
+
+// The interpreter's state; lives for the whole run, reset at each play.
+int16_t E = 0;      // 27 while an escape sequence is open
+int16_t LIG = 1;    // current line 1-24
+int16_t ROW = 1;    // current column 1-80
+int16_t L = 1;      // direction times count of a cursor move
+int16_t F = 7;      // foreground, PC colour 0-15
+int16_t B = 0;      // background 0-15, bit 3 the blink bit
+int16_t BOLD = 0;   // lasts across sequences
+int16_t BLINK = 0;  // lasts to the end of the colour sequence that set it
+int16_t sacol = 1;
+int16_t salig = 1;
+int16_t PAGE = 0;   // lines since the last pause
+// The open sequence, zero-terminated: ESC, '[', parameters, final byte.
+// Parameter bytes stop being collected two short of the end, so that the
+// final byte always has its place and ends the sequence.
+char SQC[kSqcSize] = {};
+// One parameter's characters (not zero-terminated: TempLen says how many).
+char TEMP[kTempSize] = {};
+int TempLen = 0;
+
+int16_t I16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void EndSequence() {
+    L = 1;
+    std::memset(SQC, 0, sizeof SQC);
+    std::memset(TEMP, 0, sizeof TEMP);
+    TempLen = 0;
+    E = 0;
+}
+
+// Deletes one line of the local screen through the console library, whose
+// cursor the player keeps on line 1 or 25.
+void DeleteLine(int row) {
+    gotoxy(1, row);
+    delline();
+    if (row != 25) gotoxy(1, 1);
+}
+
+void Scroll() { DeleteLine(1); }
+
+// Waits for the operator at a full page. 1: the play must end (Esc, the
+// caller gone, or the door told to stop). Without an operator's terminal
+// nobody can answer, so the play goes on at once and no prompt is drawn.
+int PauseCheck(const char* prompt) {
+    if (PAGE != kLines) return 0;
+    Console& con = TheConsole();
+    if (con.has_terminal()) {
+        blok(0, 24, prompt, kPromptAttr);
+        con.present();
+        for (;;) {
+            if (FslCD() || StopRequested()) return 1;
+            if (con.kbhit()) break;
+            con.wait_key(100);
+        }
+        int k = getch();
+        if (k == kEsc) return 1;
+        // An extended key comes as 0 and its scan code: the scan code
+        // belongs to this answer too, not to whoever reads keys next.
+        if (k == 0) getch();
+        DeleteLine(25);
+    }
+    PAGE = 0;
+    return 0;
+}
+
+int NewLine() {
+    PAGE = I16(PAGE + 1);
+    if (LIG < kLines) {
+        LIG++;
+    } else {
+        if (PauseCheck(kPromptNewLine)) return 1;
+        Scroll();
+    }
+    ROW = 1;
+    return 0;
+}
+
+int Draw(int c) {
+    cxyfb(c, ROW - 1, LIG - 1, B * 16 + F);
+    ROW++;
+    if (ROW > kCols) {
+        ROW = 1;
+        LIG++;
+        PAGE = I16(PAGE + 1);
+        if (LIG > kLines) {
+            LIG = kLines;
+            if (PauseCheck(kPromptMove)) return 1;
+            Scroll();
+        }
+    }
+    return 0;
+}
+
+// The value of the characters in TEMP: blanks skipped, a sign, digits up to
+// the first other character; no digits is 0. Only the low 16 bits count.
+int TempValue() {
+    int i = 0;
+    while (i < TempLen && TEMP[i] == ' ') i++;
+    bool neg = false;
+    if (i < TempLen && (TEMP[i] == '+' || TEMP[i] == '-')) neg = TEMP[i++] == '-';
+    long v = 0;  // at most five digits
+    while (i < TempLen && TEMP[i] >= '0' && TEMP[i] <= '9') v = v * 10 + (TEMP[i++] - '0');
+    return I16(static_cast<int>(neg ? -v : v));
+}
+
+// The parameter starting at index *pos of SQC, up to a semicolon or the
+// final byte (at index end); characters beyond TEMP's size are dropped.
+// *pos moves past the semicolon; returns whether a semicolon ended it.
+bool NextParam(int* pos, int end) {
+    TempLen = 0;
+    std::memset(TEMP, 0, sizeof TEMP);
+    int p = *pos;
+    while (p < end && SQC[p] != ';') {
+        if (TempLen < kTempSize) TEMP[TempLen++] = SQC[p];
+        p++;
+    }
+    bool semi = p < end;
+    *pos = semi ? p + 1 : p;
+    return semi;
+}
+
+// The count of A and B: the first three bytes after the bracket, those equal
+// to the final letter left out; 0 or none means 1.
+int UpDownCount(char final) {
+    TempLen = 0;
+    std::memset(TEMP, 0, sizeof TEMP);
+    for (int i = 2; i < 5 && SQC[i]; i++)
+        if (SQC[i] != final) TEMP[TempLen++] = SQC[i];
+    int n = TempValue();
+    return n == 0 ? 1 : n;
+}
+
+// The count of C and D: the first parameter; 0 or none means 1.
+int FirstCount(int end) {
+    int pos = 2;
+    NextParam(&pos, end);
+    int n = TempValue();
+    return n == 0 ? 1 : n;
+}
+
+void Colours(int end) {
+    BLINK = 0;
+    int pos = 2;
+    for (;;) {
+        bool more = NextParam(&pos, end);
+        int v = TempValue();
+        static const int16_t kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        if (v == 0) {
+            F = 7;
+            B = 0;
+            BOLD = 0;
+        } else if (v == 1) {
+            BOLD = 1;
+        } else if (v == 2) {
+            BOLD = 0;
+        } else if (v == 5) {
+            BLINK = 1;
+        } else if (v == 8) {
+            F = B;
+        } else if (v >= 30 && v <= 37) {
+            F = kOrder[v - 30];
+        } else if (v >= 40 && v <= 47) {
+            B = kOrder[v - 40];
+        }
+        if (BOLD == 1) F = static_cast<int16_t>((F & 7) | 8);
+        if (BLINK == 1) B = static_cast<int16_t>((B & 7) | 8);
+        if (!more) break;
+    }
+}
+
+// Carries out the sequence in SQC, whose last byte is the final one.
+// 1: the operator ended the play at a pause.
+int Execute(char final) {
+    const int end = static_cast<int>(std::strlen(SQC)) - 1;  // index of the final byte
+    switch (final) {
+    case 'A': {
+        L = I16(-UpDownCount(final));
+        LIG = I16(Clamp(LIG + L, 1, kLines));
+        PAGE = I16(LIG - 1);
+        break;
+    }
+    case 'B': {
+        L = I16(UpDownCount(final));
+        int lig = LIG + L;
+        if (lig < 1) {
+            LIG = 1;
+            PAGE = 0;
+        } else {
+            PAGE = I16(lig - 1);
+            LIG = I16(lig);
+        }
+        if (LIG > kLines) {
+            LIG = kLines;
+            if (PauseCheck(kPromptMove)) return 1;
+            Scroll();
+        }
+        break;
+    }
+    case 'C': {
+        L = I16(FirstCount(end));
+        int row = ROW + L;
+        if (row <= kCols) {
+            ROW = I16(Clamp(row, 1, kCols));
+        } else {
+            ROW = I16(Clamp(row - kCols, 1, kCols));
+            if (LIG < kLines) {
+                LIG++;
+                PAGE = I16(PAGE + 1);
+            } else {
+                if (PauseCheck(kPromptMove)) return 1;
+                Scroll();
+            }
+        }
+        break;
+    }
+    case 'D': {
+        L = I16(-FirstCount(end));
+        ROW = I16(Clamp(ROW + L, 1, kCols));
+        break;
+    }
+    case 'H':
+    case 'f': {
+        int pos = 2;
+        bool second = NextParam(&pos, end);
+        int line = TempValue();
+        if (line < 1) line = 1;
+        if (line > kLines) {
+            line = kLines;
+            PAGE = kLines - 1;
+        }
+        int col = 1;
+        if (second) {
+            NextParam(&pos, end);
+            col = Clamp(TempValue(), 1, kCols);
+        }
+        LIG = I16(line);
+        ROW = I16(col);
+        break;
+    }
+    case 'J':
+        clrscr();
+        ROW = 1;
+        LIG = 1;
+        PAGE = 0;
+        break;
+    case 'K':
+        // The line under the cursor goes and the lines below move up; the
+        // cursor stays on that line, at its start.
+        ROW = 1;
+        if (PAGE > 0) PAGE--;
+        DeleteLine(LIG);
+        break;
+    case 'm':
+        Colours(end);
+        break;
+    case 's':
+        sacol = ROW;
+        salig = LIG;
+        break;
+    case 'u':
+        ROW = sacol;
+        LIG = salig;
+        PAGE = I16(LIG - 1);
+        break;
+    default:  // h, l, p: nothing
+        break;
+    }
+    return 0;
+}
+
+bool IsFinal(int c) {
+    switch (c) {
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'f': case 'J':
+    case 'K': case 'm': case 's': case 'u': case 'h': case 'l': case 'p':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void ResetPlay() {
+    E = 0;
+    LIG = 1;
+    ROW = 1;
+    L = 1;
+    F = 7;
+    B = 0;
+    BOLD = 0;
+    BLINK = 0;
+    sacol = 1;
+    salig = 1;
+    PAGE = 0;
+    std::memset(SQC, 0, sizeof SQC);
+    std::memset(TEMP, 0, sizeof TEMP);
+    TempLen = 0;
+}
+
+AnsState GetAnsState() {
+    AnsState s{E, LIG, ROW, L, F, B, BOLD, BLINK, sacol, salig, PAGE, {}, {}};
+    std::memcpy(s.SQC, SQC, sizeof SQC);
+    std::memcpy(s.TEMP, TEMP, sizeof TEMP);
+    return s;
+}
+
+void cxyfb(int ch, int x, int y, int attr) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (c == 0 || x < 0 || x >= Screen::W || y < 0 || y >= Screen::H) return;
+    TheConsole().scr.at(x, y) = Cell{c, static_cast<uint8_t>(attr)};
+}
+
+void blok(int x, int y, const char* text, int attr) {
+    for (int i = 0; text[i]; i++) cxyfb(static_cast<uint8_t>(text[i]), x + i, y, attr);
+}
+
+int Ans(int c) {
+    c &= 0xFF;
+    if (E == 0) {
+        switch (c) {
+        case kEsc:
+            std::memset(SQC, 0, sizeof SQC);
+            SQC[0] = kEsc;
+            E = kEsc;
+            return 0;
+        case 10:
+        case 13:
+            return NewLine();
+        case 7:
+            return 0;
+        default:
+            return Draw(c);
+        }
+    }
+    const bool escape_state = SQC[1] == 0;  // ESC alone so far
+    const int len = static_cast<int>(std::strlen(SQC));
+    const bool final = !escape_state && IsFinal(c);
+    // A byte 0 appended at the terminating zero changes nothing. Parameter
+    // bytes beyond the buffer's room are dropped; the final byte always fits.
+    if (len < kSqcSize - (final ? 1 : 2)) SQC[len] = static_cast<char>(c);
+    if (escape_state) {
+        if (c == '[' || c == 0) return 0;
+        EndSequence();  // ESC and this byte are not drawn
+        return 0;
+    }
+    if (!final) return 0;
+    int r = Execute(static_cast<char>(c));
+    EndSequence();
+    return r;
+}
+
+int Ansi(const char* path) {
+    ResetPlay();
+    clrscr();
+    UniqueFile f(OpenRead(path));
+    if (f) {
+        unsigned char buf[4096];
+        bool done = false;
+        while (!done) {
+            size_t n = std::fread(buf, 1, sizeof buf, f.get());
+            if (n == 0) break;
+            for (size_t i = 0; i < n && !done; i++) {
+                const int c = buf[i];
+                if (c == '\r') continue;  // text mode: CR bytes are dropped
+                if (c == 0x1A) {          // and Ctrl-Z ends the file
+                    done = true;
+                    break;
+                }
+                if (Ans(c) == 1) {
+                    done = true;
+                    break;
+                }
+                if (c == '\n' || c == '\r') envoi('\r', 0);
+                envoi(c, 0);
+            }
+        }
+    }
+    f.reset();
+    DeleteLine(25);
+    return 0;
+}
