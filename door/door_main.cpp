@@ -50,7 +50,8 @@ struct DoorStorage {
     int16_t n;
 };
 
-// The port argument read as C's atoi reads it: blanks, one sign, digits.
+}  // namespace
+
 int16_t ParsePort(const char* s) {
     while (*s == ' ' || *s == '\t') s++;
     bool neg = false;
@@ -60,6 +61,8 @@ int16_t ParsePort(const char* s) {
     if (neg) v = 0u - v;
     return static_cast<int16_t>(static_cast<uint16_t>(v));
 }
+
+namespace {
 
 void DeriveHomeDir(const char* exe, char* home) {
     home[0] = 0;
