@@ -1,9 +1,21 @@
-// The caller's line behind the FOSSIL seam (placeholder interface).
+// The caller's line behind the FOSSIL seam: the real driver on Linux.
+//
+// The port that the command line names (DX + 1, counted from 1) is what the
+// variable QRIX_PORT<n> says: a device path (serial line, tty, pty), "fd:N"
+// (a descriptor the BBS handed over: a socket speaks telnet, a terminal is a
+// serial line), "stdio" (the door's standard input and output), or
+// "telnet:HOST:PORT" (the door listens and takes one caller). Without the
+// variable, port n is /dev/ttyS<n-1>. The port opens at function 04h.
 #pragma once
 #include <memory>
 
 #include "platform/fossil_driver.h"
 
 std::unique_ptr<FossilDriver> MakeLineDriver();
+// Puts every line that the driver changed (raw mode, blocking mode) back as
+// it found it. Only async-signal-safe calls: usable from a fatal-signal
+// handler and at exit; safe to call more than once.
 void RestoreLinesOnExit();
+// Whether QRIX_PORT<portArg> is "stdio" (then standard input and output are
+// the caller's, not the operator's).
 bool PortIsStdio(int portArg);

@@ -1,0 +1,127 @@
+// Serial lines: a device path (/dev/ttyS0, /dev/ttyUSB0, a pty) opened by
+// the door, or a terminal descriptor handed over by the BBS. The line goes
+// to raw mode with the BBS's speed and word settings kept; leaving puts the
+// settings back with HUPCL cleared, so closing never drops DTR and the
+// caller goes back to the BBS still on line. Carrier comes from the modem
+// lines where the device has them; a pty has none, and there the other side
+// hanging up is the carrier loss (seen by the common part).
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/line_backend.h"
+
+namespace {
+
+class SerialLine : public LineBackend {
+  public:
+    SerialLine(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~SerialLine() override { Release(); }
+
+    bool Setup(std::string& why) {
+        termios saved {};
+        if (tcgetattr(fd_, &saved) != 0) {
+            why = std::string("cannot read the line settings: ") + std::strerror(errno);
+            return false;
+        }
+        int flags = fcntl(fd_, F_GETFL);
+        termios back = saved;
+        back.c_cflag &= ~HUPCL;
+        slot_ = SaveLineState(fd_, &back, flags);
+
+        termios raw = saved;
+        raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                         IXOFF | IXANY);
+        raw.c_oflag &= ~OPOST;
+        raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_cflag &= ~HUPCL;
+        raw.c_cflag |= CREAD;
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
+            why = std::string("cannot set the line to raw mode: ") + std::strerror(errno);
+            Release();
+            return false;
+        }
+        if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        return true;
+    }
+
+    int in_fd() const override { return fd_; }
+    int out_fd() const override { return fd_; }
+
+    int modem_carrier() override {
+        if (no_modem_lines_ || fd_ < 0) return -1;
+        int bits = 0;
+        if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+            // A pty (or a driver without modem control) does not report
+            // them; a device that is gone fails its reads as well.
+            no_modem_lines_ = true;
+            return -1;
+        }
+        return (bits & TIOCM_CD) ? 1 : 0;
+    }
+
+    void SetFlow(uint8_t al) override {
+        termios t {};
+        if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return;
+        if (al & 0x02)
+            t.c_cflag |= CRTSCTS;
+        else
+            t.c_cflag &= ~CRTSCTS;
+        if (al & 0x01)
+            t.c_iflag |= IXON;
+        else
+            t.c_iflag &= ~IXON;
+        if (al & 0x08)
+            t.c_iflag |= IXOFF;
+        else
+            t.c_iflag &= ~IXOFF;
+        tcsetattr(fd_, TCSANOW, &t);
+    }
+
+    void Release() override {
+        if (slot_ >= 0) {
+            RestoreLineState(slot_);
+            slot_ = -1;
+        }
+        if (owned_ && fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+    bool owned_;
+    int slot_ = -1;
+    bool no_modem_lines_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<LineBackend> OpenSerialPath(const char* path, std::string& why) {
+    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string(path) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (!isatty(fd)) {
+        why = std::string(path) + ": not a serial line or terminal";
+        close(fd);
+        return nullptr;
+    }
+    auto line = std::make_unique<SerialLine>(fd, true);
+    if (!line->Setup(why)) {
+        why = std::string(path) + ": " + why;
+        return nullptr;
+    }
+    return line;
+}
+
+std::unique_ptr<LineBackend> OpenSerialFd(int fd, std::string& why) {
+    auto line = std::make_unique<SerialLine>(fd, false);
+    if (!line->Setup(why)) return nullptr;
+    return line;
+}
