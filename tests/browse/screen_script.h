@@ -1,0 +1,81 @@
+// Script-style helpers for the browser's screen tests: a caller's line that
+// hangs up once its script is used up, the browser's storage as the main flow
+// keeps it, the bytes of the terminal codes, the bytes sent per key, and row
+// assertions with readable failure output.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "door/globals.h"
+#include "platform/recording_fossil.h"
+#include "platform/screen.h"
+
+// The caller's side: bytes queued in `rx` arrive as keys; once they are all
+// taken, carrier drops, which the key loop reads as quit. No script can leave
+// the browser waiting.
+class CallerLine : public RecordingFossil {
+  public:
+    bool hang_up_when_done = true;
+    uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override {
+        if (ah == fossil::kStatus && hang_up_when_done && rx.empty()) carrier = false;
+        return RecordingFossil::Int14(ah, al, dx);
+    }
+};
+
+// The browser's storage, as the main flow keeps it.
+struct Browse {
+    std::string basepath;
+    NameSlot filenames[MAX_FILES] = {};
+    NameSlot tagnames[MAX_TAGS] = {};
+    FileEntry files[MAX_FILES] = {};
+    TagEntry tags[MAX_TAGS] = {};
+    int16_t n = 0;
+
+    // n files "FILE0000.ZIP"... with RecNo 2 i + 1, Size 1000 + i, Downloads i
+    // and no description; their names copied into the file name list.
+    void MakeFiles(int count);
+    void SetName(int i, std::string_view name);  // file entry and file name list
+    void AddTag(std::string_view name, int16_t area, int16_t recno);  // NbTag follows
+    // The description file of the current area.
+    void WriteDesc(std::string_view bytes) const;
+
+    int16_t FileList();  // the main flow's file-list call
+    int16_t TagList();   // fills the tag name list, then the tag-list call
+};
+
+// The bytes of the terminal codes in one terminal mode.
+struct Codes {
+    bool avatar;
+    std::string pos(int x, int y) const;
+    std::string colour(int fg, int bg, int bright) const;
+    std::string attr(int pcattr) const;  // colour from a PC attribute
+    std::string cell_row(int x, int y, std::string_view text, int pcattr) const;  // OutText
+    std::string blk(int x0, int y0, std::string_view text, int pcattr) const;
+    std::string pane_blank() const;
+};
+
+// Bytes the caller received, split at each key read: [0] before the first
+// key was asked for, [k] after the k-th request (each key read starts with
+// one carrier test).
+std::vector<std::string> SentPerKey(const RecordingFossil& line);
+// Bytes sent between the k-th and the k+1-th key read, ("" past the end).
+std::string SentForKey(const RecordingFossil& line, size_t k);
+
+// Bytes as text for failure messages: printable ASCII as it is, others <hh>.
+std::string Visible(std::string_view bytes);
+
+// Whether the cells of `row` from column `col` (both 1-based) read `text`
+// and, unless attr is -1, all carry `attr`; on failure the message shows the
+// row's text and attributes.
+::testing::AssertionResult RowIs(const Screen& scr, int row, int col, std::string_view text,
+                                 int attr = -1);
+#define ExpectRow(...) EXPECT_TRUE(RowIs(__VA_ARGS__))
+// Puts text straight into the local screen's cells, as the start screen
+// leaves it (nothing is sent).
+void Paint(Screen& scr, int row, int col, std::string_view text, int attr);
+// The characters of `width` cells of a row.
+std::string Cells(const Screen& scr, int row, int col, int width);
