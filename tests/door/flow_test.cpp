@@ -90,14 +90,6 @@ TEST(Flow, SyntaxRequest) {
     EXPECT_TRUE(f.env.line.calls.empty());
 }
 
-TEST(Flow, SyntaxRequestIgnoresCase) {
-    Flow f;
-    f.run({"/?"});
-    Flow g;
-    g.run({"/?"});
-    EXPECT_NE(FindRow(g.env.scr(), "Syntax:"), 0);
-}
-
 TEST(Flow, PortArgument) {
     struct Case {
         const char* arg;

@@ -1,0 +1,69 @@
+// The real door started as a BBS starts it, with a test playing the caller
+// on a pty (or a socket) and, optionally, a second pty as the operator's
+// terminal. Both sides' bytes can be fed to independent emulators.
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// A pty pair: the test holds the master, the door gets the slave.
+struct Pty {
+    int master = -1;
+    std::string slave_path;
+    Pty();  // 80x25, raw on the slave side until the door sets it
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    void close_master();
+};
+
+enum class LineKind {
+    kDevice,  // QRIX_PORT1 names the caller's pty slave
+    kStdio,   // standard input and output are the caller's pty (QRIX_PORT1=stdio)
+    kSocket,  // QRIX_PORT1=fd:3, one end of a socket pair
+    kNone,    // no line: local mode
+};
+
+class DoorProcess {
+  public:
+    std::string binary;                      // the door (QRIX_BINARY by default)
+    std::vector<std::string> args;           // after the program name
+    std::map<std::string, std::string> env;  // added to a minimal environment
+    std::string cwd;
+    LineKind line = LineKind::kDevice;
+    bool operator_console = true;            // a second pty as QRIX_CONSOLE
+
+    Pty caller;     // the caller's pty (kDevice, kStdio)
+    Pty op;         // the operator's terminal
+    int sock = -1;  // the caller's end of the socket pair (kSocket)
+    pid_t pid = -1;
+
+    DoorProcess();
+    ~DoorProcess();  // kills the door if it still runs
+
+    bool start();
+    // The caller's side of the line (pty master or socket).
+    int caller_fd() const { return line == LineKind::kSocket ? sock : caller.master; }
+    void send(std::string_view bytes);
+    // Everything that arrives until nothing more came for quiet_ms (or
+    // max_ms passed). From the caller's line or the operator's terminal.
+    std::string read_caller(int quiet_ms = 300, int max_ms = 5000);
+    std::string read_operator(int quiet_ms = 300, int max_ms = 5000);
+    // Reads both sides until both are quiet.
+    void read_both(std::string& to_caller, std::string& to_op, int quiet_ms = 300,
+                   int max_ms = 8000);
+    // Waits for the door to end: its exit code, or -1 on time-out (then it is
+    // killed), -2 when it died of a signal.
+    int wait(int timeout_ms = 5000);
+    // The caller hangs up: the pty master or the socket is closed.
+    void hang_up();
+
+  private:
+    std::string drain(int fd, int quiet_ms, int max_ms);
+};
+
+// Reads what is available on fd within timeout_ms (appended to out); false
+// on end of file or error.
+bool ReadSome(int fd, std::string& out, int timeout_ms);
