@@ -1,0 +1,143 @@
+// The browser in tag-list mode: removal in short and scrolled lists, the
+// last tag, paging by 16, and the keys that do nothing there.
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "tests/browse/browse_fixture.h"
+
+namespace {
+
+class Tags : public BrowseTest {
+  protected:
+    void MakeTags(int n) {
+        for (int i = 0; i < n; i++) {
+            char name[13];
+            std::snprintf(name, sizeof name, "TAG%02d.ZIP", i);
+            b.AddTag(name, static_cast<int16_t>(10 + i), static_cast<int16_t>(100 + i));
+        }
+    }
+    static std::string Pad(std::string s) {
+        s.resize(12, ' ');
+        return s;
+    }
+    std::string Name(int i) {
+        char name[13];
+        std::snprintf(name, sizeof name, "TAG%02d.ZIP", i);
+        return name;
+    }
+    // The tag-list window from entry `top`, and its bar.
+    std::string Window(const std::vector<int>& shown) {
+        std::string s;
+        for (size_t k = 0; k < shown.size(); k++)
+            s += codes.blk(1, 2 + static_cast<int>(k), Name(shown[k]), 7) + "   ";
+        return s;
+    }
+    std::string Bar(int tag, int r, int a = 0x17) { return codes.cell_row(2, 3 + r, Pad(Name(tag)), a); }
+    void ExpectTags(const std::vector<int>& want) {
+        ASSERT_EQ(NbTag, static_cast<int>(want.size()));
+        for (size_t i = 0; i < want.size(); i++) {
+            EXPECT_EQ(b.tags[i].Name, Name(want[i])) << i;
+            EXPECT_EQ(b.tags[i].Area, 10 + want[i]) << i;  // whole records move
+            EXPECT_EQ(b.tags[i].RecNo, 100 + want[i]) << i;
+            EXPECT_EQ(b.tagnames[i], Name(want[i])) << i;
+        }
+    }
+};
+
+TEST_P(Tags, SetUpDrawsTheListInTheTagColumnsPlaceOnly) {
+    MakeTags(3);
+    Send("Ee");  // E does nothing here
+    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(Visible(Key(0)), Visible(Window({0, 1, 2}) + Bar(0, 0)));
+    EXPECT_EQ(Key(1), "");
+    EXPECT_EQ(Key(2), "");
+    EXPECT_EQ(Visible(Key(3)), Visible(Bar(0, 0, 7)));  // quit
+    ExpectRow(scr(), 3, 2, "TAG00.ZIP   ", 7);
+    ExpectRow(scr(), 20, 32, "                ", 7);  // no status fields
+    EXPECT_EQ(caller.count(fossil::kFlushOutput), 0);  // no pane
+    ASSERT_EQ(env.bios.calls.size(), 2u);
+    EXPECT_EQ(env.bios.calls[1].a, 0x06);
+}
+
+TEST_P(Tags, RemovalInAShortListWipesTheRowThatFellEmpty) {
+    MakeTags(5);
+    Send("B\r");
+    EXPECT_EQ(b.TagList(), 0);
+    ExpectTags({0, 2, 3, 4});
+    EXPECT_EQ(Visible(Key(2)),
+              Visible(codes.blk(1, 6, "            ", 7) + Window({0, 2, 3, 4}) + Bar(2, 1)));
+    ExpectRow(scr(), 4, 2, "TAG02.ZIP   ", 7);  // the bar, taken off on quit
+    ExpectRow(scr(), 7, 2, "            ", 7);
+}
+
+TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
+    MakeTags(4);
+    OperatorKeys();
+    Press(kExtended | 79);  // End
+    Press(' ');
+    EXPECT_EQ(b.TagList(), 0);
+    ExpectTags({0, 1, 2});
+    EXPECT_EQ(Visible(Key(2)),
+              Visible(codes.blk(1, 5, "            ", 7) + Window({0, 1, 2}) + Bar(2, 2)));
+}
+
+TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
+    MakeTags(30);
+    Send("O");   // End: window 13-29, bar on 29 (row 16)
+    Send("A");   // bar on 28
+    Send("\r");  // removes 28: window 12-28, the bar on 27 on the same row
+    EXPECT_EQ(b.TagList(), 0);
+    std::vector<int> want;
+    for (int i = 0; i < 30; i++)
+        if (i != 28) want.push_back(i);
+    ExpectTags(want);
+    std::vector<int> shown;
+    for (int i = 12; i <= 27; i++) shown.push_back(i);
+    shown.push_back(29);
+    EXPECT_EQ(Visible(Key(3)), Visible(Window(shown) + Bar(27, 15)));
+    ExpectRow(scr(), 3, 2, "TAG12.ZIP   ", 7);
+    ExpectRow(scr(), 19, 2, "TAG29.ZIP   ", 7);
+}
+
+TEST_P(Tags, RemovalInAListOneLongerThanTheWindow) {
+    MakeTags(18);
+    Send("O\r");  // window 1-17 scrolls back to 0-16 after removing 17
+    EXPECT_EQ(b.TagList(), 0);
+    std::vector<int> shown;
+    for (int i = 0; i < 17; i++) shown.push_back(i);
+    EXPECT_EQ(Visible(Key(2)), Visible(Window(shown) + Bar(16, 16)));
+}
+
+TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
+    MakeTags(1);
+    Send(" ");
+    Send("B");  // never read
+    caller.hang_up_when_done = false;
+    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(Visible(Key(1)), Visible(codes.blk(1, 2, "            ", 7)));
+    EXPECT_EQ(Reads(), 1u);
+    ExpectRow(scr(), 3, 2, "            ", 7);
+    ASSERT_EQ(env.bios.calls.size(), 2u);
+    EXPECT_EQ(env.bios.calls[1].a, 0x06);
+    EXPECT_EQ(env.bios.calls[1].b, 0x07);
+}
+
+TEST_P(Tags, APageMovesSixteenEntries) {
+    MakeTags(40);
+    Send("CC");
+    EXPECT_EQ(b.TagList(), 0);
+    std::string first;
+    for (int r = 0; r < 16; r++) first += Bar(r, r, 7);
+    std::vector<int> shown;
+    for (int i = 0; i < 17; i++) shown.push_back(i);
+    first += Window(shown) + Bar(16, 16);
+    EXPECT_EQ(Visible(Key(1)), Visible(first));
+    ExpectRow(scr(), 3, 2, "TAG16.ZIP   ", 7);  // second page: 16-32, bar on 32
+    ExpectRow(scr(), 19, 2, "TAG32.ZIP   ", 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Tags, ::testing::Values(0, 2), ModeName);
+
+}  // namespace
