@@ -28,7 +28,7 @@ int MsSince(Clock::time_point t) {
 }  // namespace
 
 Pty::Pty() {
-    int s = -1;
+    int& s = slave;
     struct winsize ws {};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -40,17 +40,16 @@ Pty::Pty() {
         cfmakeraw(&t);
         tcsetattr(s, TCSANOW, &t);
     }
-    // The master side keeps the pty alive; the slave is opened by path by
-    // whoever needs it.
-    close(s);
     fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
 }
 
 Pty::~Pty() { close_master(); }
 
 void Pty::close_master() {
     if (master >= 0) close(master);
-    master = -1;
+    if (slave >= 0) close(slave);
+    master = slave = -1;
 }
 
 bool ReadSome(int fd, std::string& out, int timeout_ms) {

@@ -11,6 +11,7 @@
 // A pty pair: the test holds the master, the door gets the slave.
 struct Pty {
     int master = -1;
+    int slave = -1;  // kept open so that the pty's device stays
     std::string slave_path;
     Pty();  // 80x25, raw on the slave side until the door sets it
     ~Pty();
