@@ -460,3 +460,30 @@ TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
 INSTANTIATE_TEST_SUITE_P(Modes, Files, ::testing::Values(0, 2), ModeName);
 
 }  // namespace
+
+namespace {
+
+// What one action costs the caller, pinned: a bar move inside the window, a
+// page (from the first row of 100 files), a tag toggle (tagging the first
+// file, with its Down step) and a full redraw (Home), all with 12-character
+// names and no description.
+TEST_P(Files, BytesPerActionArePinned) {
+    b.MakeFiles(100);
+    Send("C");   // page: 17 rows re-sent in the entries' colour, then a redraw
+    Send("G");   // full redraw: 18 rows with their marks, bar, status, pane
+    Send("B");   // bar move: two rows, status, pane
+    Send(" ");   // tag toggle: mark, tag column row, and its Down step
+    EXPECT_EQ(b.FileList(), 0);
+    struct Costs {
+        size_t page, redraw, move, toggle;
+    };
+    const Costs want = GetParam() ? Costs{826, 503, 90, 117} : Costs{2176, 1672, 1013, 1059};
+    EXPECT_EQ(Key(1).size(), want.page);
+    EXPECT_EQ(Key(2).size(), want.redraw);
+    EXPECT_EQ(Key(3).size(), want.move);
+    EXPECT_EQ(Key(4).size(), want.toggle);
+    // The toggle is the move plus the mark and one tag column row.
+    EXPECT_EQ(want.toggle - want.move, GetParam() ? 4u + 3 + 1 + 19 : 7u + 10 + 1 + 28);
+}
+
+}  // namespace
