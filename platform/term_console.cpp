@@ -1,7 +1,575 @@
-// The operator's terminal (ncursesw): renderer and local keys.
+// The operator's terminal (ncursesw): the renderer that shows the screen model
+// and the decoder that turns the terminal's keys into PC key codes. This is
+// the only file that knows about curses; everything else sees a Console.
+//
+// The renderer draws only in present(), which the door calls when it waits
+// for a key, at a pause and at the end, and only the cells that changed
+// since the last present. The terminal is put back on every way out: the
+// normal shutdown() through endwin(), and RestoreTerminalOnExit() for exit
+// paths and fatal signals, which uses only write() and tcsetattr().
 #include "platform/term_console.h"
 
-#include "platform/headless_console.h"
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <wchar.h>
 
-std::unique_ptr<Console> MakeLocalConsole(bool) { return std::make_unique<HeadlessConsole>(); }
-void RestoreTerminalOnExit() {}
+#include "platform/headless_console.h"
+#include "platform/stop.h"
+
+// Function forms only: the macro forms (clear, getch, refresh...) would
+// collide with the screen model's and the console's own member names.
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// CP437 <-> Unicode for keys and for the plain-text dump.
+
+struct Utf8Glyph {
+    char b[4];
+    uint8_t n;
+};
+Utf8Glyph g_utf8[256];
+bool g_utf8_ready = false;
+
+void PrepareUtf8() {
+    if (g_utf8_ready) return;
+    for (int c = 0; c < 256; c++) {
+        const std::string s = Cp437ToUtf8(static_cast<uint8_t>(c));
+        if (c < 32 || s.empty() || s.size() > 4) {  // the dump stays plain text
+            g_utf8[c].b[0] = ' ';
+            g_utf8[c].n = 1;
+        } else {
+            for (size_t i = 0; i < s.size(); i++) g_utf8[c].b[i] = s[i];
+            g_utf8[c].n = static_cast<uint8_t>(s.size());
+        }
+    }
+    g_utf8_ready = true;
+}
+
+// ---------------------------------------------------------------------------
+// Terminal state kept for the exit paths that cannot use curses.
+
+constexpr size_t kExitSeqMax = 256;
+struct ExitState {
+    int fd = -1;
+    bool saved_termios = false;
+    struct termios termios {};
+    char exit_seq[kExitSeqMax] = {};
+    size_t exit_len = 0;
+    bool newline_before_dump = false;
+    const Screen* screen = nullptr;  // the model to leave readable
+    volatile sig_atomic_t armed = 0;
+};
+ExitState g_exit;
+
+void WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Appends a terminfo string without its padding marks ("$<5>"), which only
+// tputs understands.
+void AppendCap(const char* cap) {
+    char* s = tigetstr(const_cast<char*>(cap));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    for (const char* p = s; *p;) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* q = std::strchr(p, '>');
+            if (q) {
+                p = q + 1;
+                continue;
+            }
+        }
+        if (g_exit.exit_len + 1 >= kExitSeqMax) return;
+        g_exit.exit_seq[g_exit.exit_len++] = *p++;
+    }
+}
+
+bool HasCap(const char* cap) {
+    char* s = tigetstr(const_cast<char*>(cap));
+    return s != nullptr && s != reinterpret_cast<char*>(-1) && *s;
+}
+
+// The screen's text rows as plain UTF-8: leading and trailing blank rows
+// left out, trailing blanks of each row dropped, a run of blank rows inside
+// shown as one empty line. Uses only write(), for the signal path.
+void DumpScreen(int fd, const Screen& s) {
+    PrepareUtf8();
+    int first = -1, last = -1;
+    int len[Screen::H];
+    for (int y = 0; y < Screen::H; y++) {
+        int n = Screen::W;
+        while (n > 0 && (s.cells[y][n - 1].ch == ' ' || s.cells[y][n - 1].ch == 0 ||
+                         s.cells[y][n - 1].ch == 255))
+            n--;
+        len[y] = n;
+        if (n > 0) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    if (first < 0) return;
+    bool gap = false;
+    for (int y = first; y <= last; y++) {
+        if (len[y] == 0) {
+            gap = true;
+            continue;
+        }
+        if (gap) WriteAll(fd, "\n", 1);
+        gap = false;
+        char buf[Screen::W * 4 + 2];
+        size_t n = 0;
+        for (int x = 0; x < len[y]; x++) {
+            const Utf8Glyph& g = g_utf8[s.cells[y][x].ch];
+            std::memcpy(buf + n, g.b, g.n);
+            n += g.n;
+        }
+        buf[n++] = '\n';
+        WriteAll(fd, buf, n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colours: PC colour numbers in curses' order.
+
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// ---------------------------------------------------------------------------
+// Keys: curses key codes to PC scan codes.
+
+int ScanCodeOf(int key) {
+    switch (key) {
+    case KEY_HOME:
+    case KEY_A1:
+        return 71;
+    case KEY_UP:
+        return 72;
+    case KEY_PPAGE:
+    case KEY_A3:
+        return 73;
+    case KEY_LEFT:
+        return 75;
+    case KEY_B2:
+        return 76;
+    case KEY_RIGHT:
+        return 77;
+    case KEY_END:
+    case KEY_C1:
+        return 79;
+    case KEY_DOWN:
+        return 80;
+    case KEY_NPAGE:
+    case KEY_C3:
+        return 81;
+    case KEY_IC:
+        return 82;
+    case KEY_DC:
+        return 83;
+    case KEY_BTAB:
+        return 15;
+    default:
+        break;
+    }
+    if (key >= KEY_F(1) && key <= KEY_F(10)) return 59 + (key - KEY_F(1));
+    if (key == KEY_F(11)) return 133;
+    if (key == KEY_F(12)) return 134;
+    return -1;
+}
+
+// Sequences that terminals send for the keys above whatever their terminfo
+// entry says: the door may run with a fallback entry ("ansi") on a terminal
+// that sends xterm's or the Linux console's codes, in either cursor mode.
+struct ExtraKey {
+    const char* seq;
+    int key;
+};
+const ExtraKey kExtraKeys[] = {
+    {"\033[A", KEY_UP},       {"\033OA", KEY_UP},       {"\033[B", KEY_DOWN},
+    {"\033OB", KEY_DOWN},     {"\033[C", KEY_RIGHT},    {"\033OC", KEY_RIGHT},
+    {"\033[D", KEY_LEFT},     {"\033OD", KEY_LEFT},     {"\033[H", KEY_HOME},
+    {"\033OH", KEY_HOME},     {"\033[1~", KEY_HOME},    {"\033[7~", KEY_HOME},
+    {"\033[F", KEY_END},      {"\033OF", KEY_END},      {"\033[4~", KEY_END},
+    {"\033[8~", KEY_END},     {"\033[5~", KEY_PPAGE},   {"\033[6~", KEY_NPAGE},
+    {"\033[2~", KEY_IC},      {"\033[3~", KEY_DC},      {"\033[E", KEY_B2},
+    {"\033OE", KEY_B2},       {"\033[G", KEY_B2},       {"\033[Z", KEY_BTAB},
+    {"\033OP", KEY_F(1)},     {"\033OQ", KEY_F(2)},     {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},     {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)},   {"\033[14~", KEY_F(4)},   {"\033[[A", KEY_F(1)},
+    {"\033[[B", KEY_F(2)},    {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},    {"\033[15~", KEY_F(5)},   {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},   {"\033[20~", KEY_F(9)},
+    {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},  {"\033[24~", KEY_F(12)},
+};
+
+// ---------------------------------------------------------------------------
+
+// Keeps the character type in a UTF-8 locale, which the wide-character
+// curses needs to show CP437 glyphs as Unicode and to decode typed ones.
+void EnsureUtf8Ctype() {
+    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C");
+    const char* cs = nl_langinfo(CODESET);
+    if (cs && std::strcmp(cs, "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+bool WaitReadable(int fd, int timeout_ms) {
+    if (StopRequested()) return false;
+    struct pollfd p[2];
+    int n = 0;
+    p[n++] = {fd, POLLIN, 0};
+    int sfd = StopFd();
+    if (sfd >= 0) p[n++] = {sfd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(p, static_cast<nfds_t>(n), timeout_ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p[0].revents & POLLIN);
+}
+
+// No terminal: the model is kept, no key arrives, and a wait is a real wait
+// (only a stop signal cuts it short).
+class NoTerminalConsole : public HeadlessConsole {
+  public:
+    void wait_key(int timeout_ms) override {
+        if (!keys.empty() || timeout_ms <= 0 || StopRequested()) return;
+        int sfd = StopFd();
+        struct pollfd p = {sfd, POLLIN, 0};
+        if (sfd >= 0)
+            poll(&p, 1, timeout_ms);
+        else
+            usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+    }
+};
+
+class TermConsole;
+TermConsole* g_active = nullptr;
+
+class TermConsole : public Console {
+  public:
+    // Takes ownership of fd.
+    static std::unique_ptr<TermConsole> Open(int fd);
+    ~TermConsole() override;
+
+    bool has_terminal() const override { return sp_ != nullptr; }
+    int poll_key() override;
+    void wait_key(int timeout_ms) override;
+    int key_fd() const override { return sp_ ? fd_ : -1; }
+    void present() override;
+    void shutdown() override;
+
+  private:
+    TermConsole() = default;
+    bool Start(const char* name);
+    void SetupColours();
+    attr_t AttrFor(uint8_t pc, short* pair) const;
+    void DrawCell(int x, int y, const Cell& c);
+    int Decode(int rc, wint_t wc);
+
+    int fd_ = -1;
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    SCREEN* sp_ = nullptr;
+    bool colours_ = false;
+    bool sixteen_ = false;  // bright foregrounds as colours 8..15, not bold
+    Screen last_;           // what the terminal shows
+    bool full_ = true;      // redraw every cell at the next present
+    int cursor_state_ = -1;
+    int rows_ = 0, cols_ = 0;
+    int queued_ = -1;  // a key read while waiting
+};
+
+std::unique_ptr<TermConsole> TermConsole::Open(int fd) {
+    std::unique_ptr<TermConsole> tc(new TermConsole);
+    tc->fd_ = fd;
+    int ofd = dup(fd), ifd = dup(fd);
+    if (ofd >= 0) fcntl(ofd, F_SETFD, FD_CLOEXEC);
+    if (ifd >= 0) fcntl(ifd, F_SETFD, FD_CLOEXEC);
+    tc->out_ = ofd >= 0 ? fdopen(ofd, "w") : nullptr;
+    tc->in_ = ifd >= 0 ? fdopen(ifd, "r") : nullptr;
+    if (!tc->out_ || !tc->in_) {
+        if (!tc->out_ && ofd >= 0) close(ofd);
+        if (!tc->in_ && ifd >= 0) close(ifd);
+        return nullptr;  // the destructor closes the rest
+    }
+    g_exit.saved_termios = tcgetattr(fd, &g_exit.termios) == 0;
+
+    EnsureUtf8Ctype();
+    const char* env = std::getenv("TERM");
+    const char* names[] = {env && *env ? env : nullptr, "ansi", "vt100", "xterm"};
+    for (const char* name : names)
+        if (name && tc->Start(name)) return tc;
+    return nullptr;
+}
+
+bool TermConsole::Start(const char* name) {
+    SCREEN* sp = newterm(name, out_, in_);
+    if (!sp) return false;
+    set_term(sp);
+    // A terminal that cannot place the cursor cannot show the screen.
+    if (!HasCap("cup")) {
+        endwin();
+        delscreen(sp);
+        if (g_exit.saved_termios) tcsetattr(fd_, TCSANOW, &g_exit.termios);
+        return false;
+    }
+    sp_ = sp;
+    raw();  // Ctrl-C, Ctrl-\ and Ctrl-Z arrive as keys, not as signals
+    noecho();
+    nonl();  // Enter arrives as CR
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    set_escdelay(50);
+    for (const ExtraKey& k : kExtraKeys)
+        if (key_defined(k.seq) == 0) define_key(k.seq, k.key);
+    SetupColours();
+    rows_ = LINES;
+    cols_ = COLS;
+
+    g_exit.fd = fd_;
+    g_exit.exit_len = 0;
+    g_exit.exit_seq[g_exit.exit_len++] = '\030';  // ends any half-sent sequence
+    AppendCap("sgr0");
+    AppendCap("op");
+    AppendCap("cnorm");
+    AppendCap("rmkx");
+    AppendCap("rmcup");
+    g_exit.newline_before_dump = !HasCap("rmcup");
+    g_exit.screen = &scr;
+    g_active = this;
+    g_exit.armed = 1;
+    return true;
+}
+
+void TermConsole::SetupColours() {
+    colours_ = has_colors();
+    if (!colours_) return;
+    start_color();
+    sixteen_ = COLORS >= 16 && COLOR_PAIRS >= 128;
+    // Pair number (fg ^ 7) * 8 + bg puts light grey on black, the screen's
+    // usual colours, at pair 0, which curses keeps for the default pair.
+    int nfg = sixteen_ ? 16 : 8;
+    for (int fg = 0; fg < nfg; fg++)
+        for (int bg = 0; bg < 8; bg++) {
+            int pair = (fg ^ 7) * 8 + bg;
+            if (pair == 0 || pair >= COLOR_PAIRS) continue;
+            short cf = kCursesColour[fg & 7];
+            if (fg & 8) cf = static_cast<short>(cf + 8);
+            init_pair(static_cast<short>(pair), cf, kCursesColour[bg]);
+        }
+}
+
+attr_t TermConsole::AttrFor(uint8_t pc, short* pair) const {
+    int fg = pc & 0x0F, bg = (pc >> 4) & 7;
+    attr_t a = A_NORMAL;
+    if (pc & 0x80) a |= A_BLINK;
+    if (!colours_) {
+        *pair = 0;
+        if (fg & 8) a |= A_BOLD;
+        if (bg != 0) a |= A_REVERSE;
+        return a;
+    }
+    if (!sixteen_ && (fg & 8)) {
+        a |= A_BOLD;
+        fg &= 7;
+    }
+    int p = (fg ^ 7) * 8 + bg;
+    *pair = static_cast<short>(p < COLOR_PAIRS ? p : 0);
+    return a;
+}
+
+void TermConsole::DrawCell(int x, int y, const Cell& c) {
+    wchar_t w[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), 0};
+    if (w[0] < 0x20 || wcwidth(w[0]) != 1) w[0] = L' ';
+    short pair = 0;
+    attr_t a = AttrFor(c.attr, &pair);
+    cchar_t cc;
+    setcchar(&cc, w, a, pair, nullptr);
+    // The bottom-right cell reports an error (the cursor cannot move on)
+    // although the cell is set.
+    mvwadd_wch(stdscr, y, x, &cc);
+}
+
+void TermConsole::present() {
+    if (!sp_) return;
+    set_term(sp_);
+    struct winsize ws {};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+        resize_term(ws.ws_row, ws.ws_col);
+    if (LINES != rows_ || COLS != cols_) {
+        rows_ = LINES;
+        cols_ = COLS;
+        full_ = true;
+    }
+    int h = rows_ < Screen::H ? rows_ : Screen::H;
+    int w = cols_ < Screen::W ? cols_ : Screen::W;
+    if (full_) {
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const Cell& c = scr.cells[y][x];
+            if (full_ || !(c == last_.cells[y][x])) DrawCell(x, y, c);
+        }
+    std::memcpy(last_.cells, scr.cells, sizeof last_.cells);
+    full_ = false;
+
+    int vis = scr.cursor_visible ? 1 : 0;
+    if (vis != cursor_state_) {
+        curs_set(vis);
+        cursor_state_ = vis;
+    }
+    int cx = scr.cx - 1, cy = scr.cy - 1;
+    if (cx >= w) cx = w - 1;
+    if (cy >= h) cy = h - 1;
+    if (cx < 0) cx = 0;
+    if (cy < 0) cy = 0;
+    wmove(stdscr, cy, cx);
+    wrefresh(stdscr);
+}
+
+int TermConsole::Decode(int rc, wint_t wc) {
+    if (rc == KEY_CODE_YES) {
+        int k = static_cast<int>(wc);
+        if (k == KEY_RESIZE) {
+            full_ = true;
+            return -1;
+        }
+        if (k == KEY_ENTER) return 13;
+        if (k == KEY_BACKSPACE) return 8;
+        int scan = ScanCodeOf(k);
+        return scan < 0 ? -1 : kExtended | scan;
+    }
+    if (rc != OK) return -1;
+    if (wc == 0) return -1;      // would read as the start of an extended key
+    if (wc == 127) return 8;     // the Backspace key of most terminals
+    return Cp437FromUnicode(static_cast<char32_t>(wc));
+}
+
+int TermConsole::poll_key() {
+    if (queued_ >= 0) {
+        int k = queued_;
+        queued_ = -1;
+        return k;
+    }
+    if (!sp_) return -1;
+    set_term(sp_);
+    for (;;) {
+        wint_t wc = 0;
+        int rc = wget_wch(stdscr, &wc);
+        if (rc == ERR) return -1;
+        int k = Decode(rc, wc);
+        if (k >= 0) return k;
+    }
+}
+
+void TermConsole::wait_key(int timeout_ms) {
+    if (!sp_ || queued_ >= 0) return;
+    // curses may already hold bytes it read ahead (the rest of an escape
+    // that turned out to be no key), which the descriptor does not show.
+    queued_ = poll_key();
+    if (queued_ >= 0 || timeout_ms <= 0) return;
+    WaitReadable(fd_, timeout_ms);
+}
+
+void TermConsole::shutdown() {
+    if (!sp_) return;
+    present();
+    g_exit.armed = 0;
+    set_term(sp_);
+    endwin();
+    if (g_exit.saved_termios) tcsetattr(fd_, TCSADRAIN, &g_exit.termios);
+    if (g_exit.newline_before_dump) WriteAll(fd_, "\r\n", 2);
+    DumpScreen(fd_, scr);
+    delscreen(sp_);
+    sp_ = nullptr;
+    g_exit.screen = nullptr;
+    g_exit.fd = -1;
+    if (g_active == this) g_active = nullptr;
+}
+
+TermConsole::~TermConsole() {
+    shutdown();
+    if (out_) fclose(out_);
+    if (in_) fclose(in_);
+    if (fd_ >= 0) close(fd_);
+}
+
+void AtExit() { RestoreTerminalOnExit(); }
+
+}  // namespace
+
+int Cp437FromUnicode(char32_t u) {
+    if (u < 0x80) return static_cast<int>(u);
+    if (u == 0x221A) return 251;  // the square root sign that 251 also stands for
+    for (int c = 128; c < 256; c++)
+        if (Cp437ToUnicode(static_cast<uint8_t>(c)) == u) return c;
+    for (int c = 1; c < 32; c++)
+        if (Cp437ToUnicode(static_cast<uint8_t>(c)) == u) return c;
+    if (u == 0x2302) return 127;
+    return -1;
+}
+
+void RestoreTerminalOnExit() {
+    if (!g_exit.armed) return;
+    g_exit.armed = 0;
+    int fd = g_exit.fd;
+    if (fd < 0) return;
+    WriteAll(fd, g_exit.exit_seq, g_exit.exit_len);
+    if (g_exit.saved_termios) tcsetattr(fd, TCSANOW, &g_exit.termios);
+    if (g_exit.newline_before_dump) WriteAll(fd, "\r\n", 2);
+    if (g_exit.screen) DumpScreen(fd, *g_exit.screen);
+}
+
+std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(AtExit);
+    }
+    PrepareUtf8();
+    int fd = -1;
+    const char* dev = std::getenv("QRIX_CONSOLE");
+    if (dev && *dev) {
+        fd = open(dev, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && !isatty(fd)) {
+            close(fd);
+            fd = -1;
+        }
+    } else if (!stdio_is_line && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    }
+    if (fd >= 0 && !g_active) {
+        std::unique_ptr<TermConsole> tc = TermConsole::Open(fd);
+        if (tc) return tc;
+    } else if (fd >= 0) {
+        close(fd);  // one terminal session per process
+    }
+    return std::make_unique<NoTerminalConsole>();
+}

@@ -11,3 +11,8 @@ std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line);
 // Puts the terminal back as it was; safe to call more than once and from
 // the fatal-signal path.
 void RestoreTerminalOnExit();
+
+// The key code a local key arrives as, for a Unicode character typed on the
+// operator's (UTF-8) terminal: ASCII as itself, other characters as the CP437
+// byte that shows them, -1 when no CP437 character does.
+int Cp437FromUnicode(char32_t u);
