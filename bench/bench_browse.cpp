@@ -69,7 +69,7 @@ size_t ActionBytes(int avatar, const std::string& prefix, const std::string& act
     ScriptLine line;
     st = Storage{};
     for (int i = 0; i < 100; i++) {
-        std::snprintf(st.files[i].Name, 13, "FILE%04d.ZIP", i);
+        std::snprintf(st.files[i].Name, 13, "FILE%04u.ZIP", static_cast<unsigned>(i) % 10000u);
         st.files[i].Size = 1000 + i;
         st.files[i].Downloads = static_cast<int16_t>(i);
         st.files[i].DescPtr = -1;

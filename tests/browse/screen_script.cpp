@@ -12,7 +12,7 @@ void Browse::MakeFiles(int count) {
     n = static_cast<int16_t>(count);
     for (int i = 0; i < count; i++) {
         FileEntry& f = files[i];
-        std::snprintf(f.Name, sizeof f.Name, "FILE%04d.ZIP", i);
+        std::snprintf(f.Name, sizeof f.Name, "FILE%04u.ZIP", static_cast<unsigned>(i) % 10000u);
         f.RecNo = static_cast<int16_t>(2 * i + 1);
         f.Size = 1000 + i;
         f.Downloads = static_cast<int16_t>(i);
@@ -145,12 +145,12 @@ std::string Cells(const Screen& scr, int row, int col, int width) {
     if (ok && bad < 0) return ::testing::AssertionSuccess();
     std::string attrs;
     for (size_t i = 0; i < text.size(); i++) {
-        char b[4];
+        char b[8];
         std::snprintf(b, sizeof b, "%02X ", scr.at(col - 1 + static_cast<int>(i), row - 1).attr);
         attrs += b;
     }
-    char want[8] = "any";
-    if (attr >= 0) std::snprintf(want, sizeof want, "%02X", attr);
+    char want[16] = "any";
+    if (attr >= 0) std::snprintf(want, sizeof want, "%02X", static_cast<unsigned>(attr) & 0xFFu);
     return ::testing::AssertionFailure() << "row " << row << " from column " << col << "\n  expected: \"" << Visible(text)
                   << "\" in attribute " << want << "\n  actual:   \"" << Visible(got) << "\""
                   << (bad >= 0 ? " (attribute differs at offset " + std::to_string(bad) + ")" : "")

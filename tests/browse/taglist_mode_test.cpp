@@ -13,7 +13,7 @@ class Tags : public BrowseTest {
     void MakeTags(int n) {
         for (int i = 0; i < n; i++) {
             char name[13];
-            std::snprintf(name, sizeof name, "TAG%02d.ZIP", i);
+            std::snprintf(name, sizeof name, "TAG%02u.ZIP", static_cast<unsigned>(i) % 100u);
             b.AddTag(name, static_cast<int16_t>(10 + i), static_cast<int16_t>(100 + i));
         }
     }
@@ -23,7 +23,7 @@ class Tags : public BrowseTest {
     }
     std::string Name(int i) {
         char name[13];
-        std::snprintf(name, sizeof name, "TAG%02d.ZIP", i);
+        std::snprintf(name, sizeof name, "TAG%02u.ZIP", static_cast<unsigned>(i) % 100u);
         return name;
     }
     // The tag-list window from entry `top`, and its bar.
