@@ -2,6 +2,14 @@
 // the bytes the door sends, read back cell by cell in the local screen's
 // terms (a CP437 character and a PC attribute), so that tests can compare
 // what the caller sees with the local screen model or with expected cells.
+//
+// It is a modern terminal, not a PC's ANSI driver; where the two part:
+// writing the last column leaves the cursor there until the next character
+// (no line feed of its own); CSI s sets margins and homes the cursor, CSI u
+// does nothing (no saved position); CSI J and CSI K erase (to the end of the
+// screen or line) in the current background; SGR 5 blink and SGR 1 bold
+// last until SGR 0 (or 25 and 22); SGR 8 hides text instead of copying the
+// background into the foreground.
 #pragma once
 #ifdef QRIX_HAVE_VTERM
 #include <string>
