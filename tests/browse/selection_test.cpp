@@ -487,3 +487,34 @@ TEST_P(Files, BytesPerActionArePinned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caller's line that removes the description file as the first key
+// arrives, as if the sysop had moved the area away meanwhile.
+class VanishingLine : public CallerLine {
+  public:
+    std::string victim;
+    uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override {
+        if (ah == fossil::kReceive && !victim.empty()) {
+            std::remove(victim.c_str());
+            victim.clear();
+        }
+        return CallerLine::Int14(ah, al, dx);
+    }
+};
+
+TEST_P(Files, ADescriptionFileThatDisappearsEndsBrowsingAtTheNextBar) {
+    VanishingLine line;
+    SetFossil(&line);
+    line.victim = b.basepath + "/txt/fdb1.txt";
+    b.MakeFiles(3);
+    line.queue("BB");
+    EXPECT_EQ(b.FileList(), 1);
+    ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x1F);  // the new bar, left highlighted
+    ExpectRow(scr(), 21, 32, "[0001]", 0x0A);
+    EXPECT_EQ(line.rx.size(), 1u);  // the second key was never read
+    SetFossil(&caller);
+}
+
+}  // namespace
