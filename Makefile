@@ -61,7 +61,7 @@ demo: $(DEMO)/.built
 	@cd $(DEMO)/node1 && $(DEMO_ENV) $(DEMO)/door/qrix
 
 demo-telnet: $(DEMO)/.built
-	@cp $(DEMO)/exitinfo.remote $(DEMO)/node1/exitinfo.bbs
+	@cp $(DEMO)/exitinfo.$(if $(AVATAR),avatar,remote) $(DEMO)/node1/exitinfo.bbs
 	@echo "Waiting for a caller: telnet 127.0.0.1 2323"
 	@cd $(DEMO)/node1 && $(DEMO_ENV) QRIX_PORT1=telnet:127.0.0.1:2323 $(DEMO)/door/qrix 1
 
