@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
 #include "platform/line_driver.h"
+#include "platform/linux_bios.h"
 #include "platform/stop.h"
 #include "platform/term_console.h"
 
@@ -33,14 +34,17 @@ int main(int argc, char** argv) {
     int portArg = argc > 1 ? std::atoi(argv[1]) : 0;
     std::unique_ptr<Console> console = MakeLocalConsole(argc > 1 && PortIsStdio(portArg));
     std::unique_ptr<FossilDriver> line = MakeLineDriver();
+    LinuxBios bios(console.get(), console->key_fd());
     SetConsole(console.get());
     SetFossil(line.get());
+    SetBios(&bios);
 
     DoorHost host;
     host.exe_path = exe;
     door_main(argc, argv, host);
 
     SetFossil(nullptr);
+    SetBios(nullptr);
     line.reset();
     console->shutdown();
     SetConsole(nullptr);
