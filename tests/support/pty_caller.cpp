@@ -115,6 +115,13 @@ bool DoorProcess::start() {
             close(pair[0]);
             if (pair[1] != 3) close(pair[1]);
         }
+        if (!stderr_path.empty()) {
+            int e = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (e >= 0) {
+                dup2(e, 2);
+                close(e);
+            }
+        }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
         argv.push_back(const_cast<char*>(binary.c_str()));

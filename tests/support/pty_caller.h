@@ -35,6 +35,7 @@ class DoorProcess {
     std::string cwd;
     LineKind line = LineKind::kDevice;
     bool operator_console = true;            // a second pty as QRIX_CONSOLE
+    std::string stderr_path;                 // the door's standard error (inherited when empty)
 
     Pty caller;     // the caller's pty (kDevice, kStdio)
     Pty op;         // the operator's terminal

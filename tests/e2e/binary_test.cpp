@@ -1,0 +1,60 @@
+// The built door as a program: the syntax request, the self-check, and
+// Ctrl-C / Ctrl-Break that must not end it.
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/e2e/e2e_common.h"
+
+#ifdef QRIX_HAVE_VTERM
+TEST(Binary, SyntaxRequest) {
+    rec::TempDir t;
+    DoorProcess d;
+    d.line = LineKind::kNone;
+    d.operator_console = false;
+    d.args = {"/?"};
+    d.cwd = t.path();
+    d.stderr_path = t / "err";
+    ASSERT_TRUE(d.start());
+    EXPECT_EQ(d.wait(5000), 0);
+    std::string err = rec::ReadFile(t / "err");
+    const std::string want =
+        "\nSyntax: QRIX.EXE *P *X *M\n\n (*P is the serial port number)\n\nQRIX File Tagger";
+    EXPECT_EQ(err.substr(0, want.size()), want);
+    EXPECT_EQ(err.size() >= 2 ? err.substr(err.size() - 2) : err, "\n\n");
+}
+
+TEST(Binary, ChangedCopyFailsItsSelfCheck) {
+    E2eBbs b(3);
+    std::string bin = rec::ReadFile(b.doordir + "/qrix");
+    ASSERT_GT(bin.size(), 1000u);
+    bin[bin.size() / 2] ^= 0x01;
+    rec::WriteFile(b.doordir + "/qrix", bin);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.operator_console = false;
+    d.stderr_path = b.bbs.root / "err";
+    ASSERT_TRUE(d.start());
+    EXPECT_EQ(d.wait(5000), 0);
+    EXPECT_EQ(rec::ReadFile(b.bbs.root / "err"), "\nCRC ERROR\n\nVirus?!\n\n");
+    EXPECT_EQ(d.read_caller(50, 200), "");  // the line was never opened
+}
+
+TEST(Binary, CtrlCDoesNotEndTheDoor) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    ASSERT_TRUE(d.start());
+    std::string c, o;
+    d.read_both(c, o);
+    // Ctrl-C and Ctrl-\ typed at the local keyboard, and the signals too.
+    ASSERT_EQ(write(d.op.master, "\x03\x1c", 2), 2);
+    kill(d.pid, SIGINT);
+    kill(d.pid, SIGQUIT);
+    d.read_both(c, o);
+    int st = 0;
+    EXPECT_EQ(waitpid(d.pid, &st, WNOHANG), 0) << "the door ended";
+    d.send("q");
+    EXPECT_EQ(d.wait(5000), 0);
+}
+#endif
