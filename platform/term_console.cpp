@@ -233,17 +233,16 @@ void EnsureUtf8Ctype() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
+// Waits until fd (when not -1) is readable, a stop signal comes, or the
+// time is up.
 bool WaitReadable(int fd, int timeout_ms) {
-    if (StopRequested()) return false;
+    if (StopRequested() || timeout_ms <= 0) return false;
     struct pollfd p[2];
     int n = 0;
     p[n++] = {fd, POLLIN, 0};
     int sfd = StopFd();
     if (sfd >= 0) p[n++] = {sfd, POLLIN, 0};
-    int r;
-    do {
-        r = poll(p, static_cast<nfds_t>(n), timeout_ms);
-    } while (r < 0 && errno == EINTR);
+    int r = poll(p, static_cast<nfds_t>(n), timeout_ms);  // a signal ends the wait too
     return r > 0 && (p[0].revents & POLLIN);
 }
 
@@ -252,13 +251,7 @@ bool WaitReadable(int fd, int timeout_ms) {
 class NoTerminalConsole : public HeadlessConsole {
   public:
     void wait_key(int timeout_ms) override {
-        if (!keys.empty() || timeout_ms <= 0 || StopRequested()) return;
-        int sfd = StopFd();
-        struct pollfd p = {sfd, POLLIN, 0};
-        if (sfd >= 0)
-            poll(&p, 1, timeout_ms);
-        else
-            usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+        if (keys.empty()) WaitReadable(-1, timeout_ms);
     }
 };
 
@@ -490,7 +483,11 @@ int TermConsole::poll_key() {
 }
 
 void TermConsole::wait_key(int timeout_ms) {
-    if (!sp_ || queued_ >= 0) return;
+    if (queued_ >= 0) return;
+    if (!sp_) {  // after shutdown: no key can come
+        WaitReadable(-1, timeout_ms);
+        return;
+    }
     // curses may already hold bytes it read ahead (the rest of an escape
     // that turned out to be no key), which the descriptor does not show.
     queued_ = poll_key();
@@ -572,4 +569,11 @@ std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line) {
         close(fd);  // one terminal session per process
     }
     return std::make_unique<NoTerminalConsole>();
+}
+
+// curses keeps one block for the whole process (its settings before the
+// first terminal is opened) and never frees it; the leak checker of
+// sanitized builds is told so, so that a run with a terminal ends cleanly.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:new_prescr\n";
 }

@@ -165,6 +165,7 @@ TEST_P(TermConsoleColours, CellsShowWithTheirGlyphsAndColours) {
         {0, 0, 'A', 0x07},   {1, 0, 251, 0x0E},  {2, 0, 0xC4, 0x1F}, {3, 0, 0xDB, 0x4E},
         {4, 0, 'q', 0x70},   {5, 0, 0x82, 0x0A}, {6, 0, 0xB3, 0x09}, {7, 0, 0x01, 0x3C},
         {40, 12, 'M', 0x2F}, {79, 24, 'Z', 0x6B}, {0, 24, 0xE1, 0x5D}, {8, 0, 'k', 0x00},
+        {9, 0, 'b', 0x8C},   {10, 0, 'c', 0xF1},
     };
     for (const Want& w : cells) con_->scr.at(w.x, w.y) = Cell{w.ch, w.attr};
     con_->present();
@@ -267,6 +268,19 @@ TEST_F(TermConsoleTest, ResizedTerminalIsRedrawn) {
     VtermScreen vt(25, 80);
     vt.feed_utf8(pty_->drain());
     EXPECT_EQ(vt.row_text(16).substr(0, 11), "row sixteen");
+}
+
+TEST_F(TermConsoleTest, TerminalWithoutColoursShowsBrightAsBoldAndBackgroundsReversed) {
+    Open("vt100");
+    Put(con_->scr, 0, 0, "bright", 0x0F);
+    Put(con_->scr, 0, 1, "bar", 0x70);
+    Put(con_->scr, 0, 2, "plain \xFB", 0x07);
+    con_->present();
+    VtermScreen vt(25, 80);
+    vt.feed_utf8(pty_->drain());
+    EXPECT_EQ(vt.cell(0, 0), (Cell{'b', 0x0F}));
+    EXPECT_EQ(vt.cell(2, 1), (Cell{'r', 0x70}));
+    EXPECT_EQ(vt.cell(6, 2), (Cell{251, 0x07}));
 }
 
 // Unknown or missing terminal types fall back to a plain ANSI terminal.
@@ -454,6 +468,17 @@ TEST_F(TermConsoleTest, StopSignalWakesTheWait) {
     con_->wait_key(60000);  // returns at once: the stop descriptor is readable
     EXPECT_TRUE(StopRequested());
     ClearStop();
+}
+
+TEST_F(TermConsoleTest, AfterShutdownNoKeyComesAndWaitsStillWait) {
+    Open("xterm");
+    con_->shutdown();
+    pty_->type("a");
+    RequestStop();
+    con_->wait_key(60000);  // the stop signal still ends it
+    ClearStop();
+    EXPECT_EQ(con_->poll_key(), -1);
+    EXPECT_EQ(con_->key_fd(), -1);
 }
 
 TEST_F(TermConsoleTest, KeyDescriptorIsTheTerminal) {
