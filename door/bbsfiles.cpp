@@ -22,7 +22,6 @@ namespace {
 
 constexpr size_t kExitInfoLen = 1198;  // up to the area word at 1196
 constexpr size_t kCfgDirOffset = 3089;
-constexpr size_t kCfgDirMax = 60;
 
 // A length-prefixed text of the drop file: stored only when the length
 // byte (clamped to the buffer) and all its characters are in the file.
@@ -101,14 +100,14 @@ int ExitInfo(char* name, char* location, uint16_t* baud) {
 
 int ReadConfig(char* bbsdir, char* cfgpath, char* FileBasePath) {
     const char* ra = std::getenv("RA");
-    std::string dir = ra ? std::string(ra).substr(0, kBbsDirBuf - 1) : std::string(".");
+    std::string dir = ra ? std::string(ra).substr(0, kRaMax) : std::string(".");
     dir = MapDosPath(dir);
     DropTrailingSeparator(dir);
     Store(bbsdir, kBbsDirBuf, dir);
     std::string cfg = dir + "/config.ra";
     Store(cfgpath, kCfgPathBuf, cfg);
     // A mapped directory that outgrows its buffer cannot be named whole.
-    if (dir.size() > kBbsDirBuf - 1) return 1;
+    if (cfg.size() > kCfgPathBuf - 1) return 1;
 
     int fd = OpenLocked(cfg);
     if (fd < 0) return 1;

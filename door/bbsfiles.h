@@ -1,14 +1,19 @@
 // The two BBS files the door only reads: the drop file exitinfo.bbs and the
 // configuration config.ra.
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
 constexpr size_t kNameBuf = 36;       // caller's name, 35 characters
 constexpr size_t kLocationBuf = 26;   // caller's location, 25 characters
-constexpr size_t kBbsDirBuf = 71;     // value of RA, 70 characters
-constexpr size_t kCfgPathBuf = 81;    // path of config.ra, 80 characters
-constexpr size_t kBasePathBuf = 61;   // FileBasePath, 60 characters
+constexpr size_t kRaMax = 70;         // characters of RA that are read
+constexpr size_t kCfgDirMax = 60;     // characters of the directory field in config.ra
+// The directories once DOS drives are mapped onto this system's paths,
+// which can be longer than the texts they came from.
+constexpr size_t kBbsDirBuf = PATH_MAX;
+constexpr size_t kCfgPathBuf = PATH_MAX + 16;
+constexpr size_t kBasePathBuf = PATH_MAX;
 
 // Reads exitinfo.bbs in the current directory. Sets Area and AVT_MODE, and
 // PORT to -1 when there is no drop file or the call is local. Returns 1 when

@@ -2,6 +2,7 @@
 // record by record from the buffer.
 #include "radb/fdb.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -42,7 +43,7 @@ static bool DecodeHdr(le::Bytes r, int32_t k, FileEntry* e) {
 }
 
 int16_t ReadFdb(const char* FileBasePath, FileEntry* files) {
-    char path[80];
+    char path[PATH_MAX + 32];
     int w = std::snprintf(path, sizeof path, "%s/hdr/fdb%d.hdr", FileBasePath, Area);
     if (w < 0 || static_cast<size_t>(w) >= sizeof path) return -1;
     UniqueFile f(OpenRead(path));

@@ -5,6 +5,7 @@
 #include "radb/taglist.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ struct HdrFields {
 HdrFields ReadHdrFields(const char* base, const TagEntry& t, bool norecord) {
     HdrFields h;
     if (norecord) return h;
-    char path[80];
+    char path[PATH_MAX + 32];
     int w = std::snprintf(path, sizeof path, "%s/hdr/fdb%d.hdr", base, t.Area);
     if (w < 0 || static_cast<size_t>(w) >= sizeof path) return h;
     UniqueFile f(OpenRead(path));

@@ -250,10 +250,12 @@ TEST_F(Config, DirectoryField) {
     }
 }
 
-TEST_F(Config, MappedDirectoryTooLongIsRefused) {
-    rec::WriteFile(dir / "config.ra", rec::ConfigRa("C:\\" + std::string(50, 'f')));
+TEST_F(Config, MappedDirectoryLongerThanItsText) {
+    // 53 characters in config.ra, 77 once the drive is mapped.
+    rec::WriteFile(dir / "config.ra", rec::ConfigRa("C:\\" + std::string(50, 'f') + "\\"));
     rec::ScopedEnv map("QRIX_DRIVE_C", "/a/mount/point/that/is/long");
-    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(std::string(base), "/a/mount/point/that/is/long/" + std::string(50, 'f'));
 }
 
 TEST_F(Config, OverlongRaIsCutToItsBuffer) {
