@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -29,6 +30,8 @@
 #include "door/globals.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
+#include "tests/support/pty_caller.h"
+#include "tests/support/records.h"
 
 using namespace telnet;
 
@@ -66,7 +69,7 @@ class EnvVar {
 
 // Reads from fd until `want` bytes came, the other side closed, or a
 // generous bound passed (so that a failing test fails instead of hanging).
-std::string ReadSome(int fd, size_t want, int bound_ms = 5000) {
+std::string ReadFor(int fd, size_t want, int bound_ms = 5000) {
     std::string got;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
     while (got.size() < want && std::chrono::steady_clock::now() < until) {
@@ -145,7 +148,7 @@ TEST_F(SocketLine, FFhGoesOutDoubledAndTheRestUnchanged) {
     for (int b : {int{'A'}, 0xFF, int{'B'}, int{'\r'}, int{'\n'}, 0})
         EXPECT_EQ(d->Int14(kSend, static_cast<uint8_t>(b), 0), 1);
     d->Idle(-1, 0);
-    EXPECT_EQ(Hex(ReadSome(sv[1], 7)), Hex(B({'A', 0xFF, 0xFF, 'B', '\r', '\n', 0})));
+    EXPECT_EQ(Hex(ReadFor(sv[1], 7)), Hex(B({'A', 0xFF, 0xFF, 'B', '\r', '\n', 0})));
 }
 
 TEST_F(SocketLine, NegotiationIsTakenOutAndAnsweredAtEverySplit) {
@@ -165,7 +168,7 @@ TEST_F(SocketLine, NegotiationIsTakenOutAndAnsweredAtEverySplit) {
         got += Drain(*line);
         EXPECT_EQ(Hex(got), Hex(data)) << "cut at " << cut;
         line->Idle(-1, 0);
-        EXPECT_EQ(Hex(ReadSome(p[1], answers.size())), Hex(answers)) << "cut at " << cut;
+        EXPECT_EQ(Hex(ReadFor(p[1], answers.size())), Hex(answers)) << "cut at " << cut;
         line.reset();
         close(p[0]);
         close(p[1]);
@@ -200,7 +203,7 @@ TEST_F(SocketLine, StatusReportsCarrierAndTransmitRoom) {
     EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0x2000);  // room, not empty
     d->Int14(kFlush, 0, 0);
     EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0x6000);
-    EXPECT_EQ(ReadSome(sv[1], 1), "x");
+    EXPECT_EQ(ReadFor(sv[1], 1), "x");
 }
 
 TEST_F(SocketLine, PeerClosingIsCarrierLost) {
@@ -257,7 +260,7 @@ TEST_F(SocketLine, BufferedOutputLeavesInFewWrites) {
     }
     d->Idle(-1, 0);
     const DriverCounters after = d->counters();
-    EXPECT_EQ(ReadSome(sv[1], sent.size()), sent);
+    EXPECT_EQ(ReadFor(sv[1], sent.size()), sent);
     EXPECT_EQ(after.bytes_out - before.bytes_out, 2000u);
     EXPECT_LE(after.write_calls - before.write_calls, 2u);
     EXPECT_EQ(after.calls - before.calls, 2000u);
@@ -318,7 +321,7 @@ TEST_F(SocketLine, FslOperationsOnTheLine) {
     Fsl_Byte('o');
     Fsl_Byte('k');
     Fsl_Flush_Output();
-    EXPECT_EQ(ReadSome(sv[1], 2), "ok");
+    EXPECT_EQ(ReadFor(sv[1], 2), "ok");
     EXPECT_EQ(Fsl_Off(), 0);
     EXPECT_EQ(Fsl_kbhit(), 0);  // released
 }
@@ -327,10 +330,10 @@ TEST_F(SocketLine, DeinitSendsWhatIsBufferedAndLeavesTheBbsSocketOpen) {
     d->Int14(kSend, 'b', 0);
     d->Int14(kSend, 'y', 0);
     d->Int14(kDeinit, 0, 0);
-    EXPECT_EQ(ReadSome(sv[1], 2), "by");
+    EXPECT_EQ(ReadFor(sv[1], 2), "by");
     EXPECT_GE(fcntl(sv[0], F_GETFD), 0);  // still the BBS's
     WriteAll(sv[1], "x");                   // and the connection lives
-    EXPECT_EQ(ReadSome(sv[0], 1), "x");
+    EXPECT_EQ(ReadFor(sv[0], 1), "x");
 }
 
 TEST_F(LineTest, HandedOverTcpSocketSendsWithoutDelay) {
@@ -356,7 +359,7 @@ TEST_F(LineTest, HandedOverTcpSocketSendsWithoutDelay) {
         EXPECT_NE(nodelay, 0);
         d->Int14(kSend, 0xFF, 1);
         d->Int14(kFlush, 0, 1);
-        EXPECT_EQ(Hex(ReadSome(cfd, 2)), "FF FF ");
+        EXPECT_EQ(Hex(ReadFor(cfd, 2)), "FF FF ");
     }
     close(sfd);
     close(cfd);
@@ -433,15 +436,15 @@ TEST_F(SocketLine, CallsForAnotherPortFindNothingThere) {
 // ---------------------------------------------------------------------------
 // ptys as serial lines.
 
-struct Pty {
+struct TestPty {
     int master = -1;
     std::string slave;
-    Pty() {
+    TestPty() {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
         slave = ptsname(master);
     }
-    ~Pty() {
+    ~TestPty() {
         if (master >= 0) close(master);
     }
     void Close() {
@@ -487,7 +490,7 @@ class PtyLine : public LineTest {
         EXPECT_EQ(tcgetattr(watch, &t), 0);
         return t;
     }
-    Pty pty;
+    TestPty pty;
     int watch = -1;
     termios before {};
     std::unique_ptr<EnvVar> env;
@@ -542,7 +545,7 @@ TEST_F(PtyLine, BytesBothWaysEightBitClean) {
     for (int b : {int{'h'}, int{'\n'}, 0xFF, 0x03, 0x11})
         d->Int14(kSend, static_cast<uint8_t>(b), 0);
     d->Idle(-1, 0);
-    EXPECT_EQ(Hex(ReadSome(pty.master, 5)), Hex(B({'h', '\n', 0xFF, 0x03, 0x11})));
+    EXPECT_EQ(Hex(ReadFor(pty.master, 5)), Hex(B({'h', '\n', 0xFF, 0x03, 0x11})));
     WriteAll(pty.master, B({'\r', 0x03, 0xFF, 0x1A}));
     std::string got;
     for (int i = 0; i < 4; i++) got += static_cast<char>(d->Int14(kRecv, 0, 0) & 0xFF);
@@ -584,7 +587,7 @@ TEST_F(PtyLine, TerminalDescriptorIsASerialLine) {
     EXPECT_EQ(Now().c_lflag & ICANON, 0u);
     d->Int14(kSend, 0xFF, 1);  // no telnet on a terminal
     d->Idle(-1, 0);
-    EXPECT_EQ(Hex(ReadSome(pty.master, 1)), "FF ");
+    EXPECT_EQ(Hex(ReadFor(pty.master, 1)), "FF ");
     d->Int14(kDeinit, 0, 1);
     termios want = before;
     want.c_cflag &= ~HUPCL;
@@ -642,13 +645,13 @@ TEST_F(PtyLine, StdioTerminalIsRawWhileOpenAndRestoredAfter) {
             return SameSettings(t0, t1) ? 0 : 4;
         },
         [&](pid_t) {
-            EXPECT_EQ(ReadSome(pty.master, 5), "ready");
+            EXPECT_EQ(ReadFor(pty.master, 5), "ready");
             termios t = Now();
             EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
             EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
             EXPECT_EQ(t.c_cflag & PARENB, 0u);
             WriteAll(pty.master, "\x03");  // no signal key: it is a byte
-            EXPECT_EQ(Hex(ReadSome(pty.master, 1)), "04 ");
+            EXPECT_EQ(Hex(ReadFor(pty.master, 1)), "04 ");
         });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(SameSettings(Now(), before));
@@ -676,9 +679,9 @@ TEST_F(LineTest, StdioInputEndingIsCarrierLost) {
     }
     close(in[0]);
     close(out[1]);
-    EXPECT_EQ(ReadSome(out[0], 1), "o");
+    EXPECT_EQ(ReadFor(out[0], 1), "o");
     close(in[1]);                            // the BBS ends the input
-    EXPECT_EQ(ReadSome(out[0], 1), "");      // the child ends; nothing else was written
+    EXPECT_EQ(ReadFor(out[0], 1), "");      // the child ends; nothing else was written
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
@@ -725,12 +728,12 @@ TEST_F(LineTest, TelnetListenerTakesACallerAndNegotiates) {
     std::thread client([&] {
         int fd = ConnectWithRetries(port);
         if (fd < 0) return;
-        client_saw_greeting = ReadSome(fd, greeting.size());
+        client_saw_greeting = ReadFor(fd, greeting.size());
         // A client's agreement, a request of its own, then data.
         WriteAll(fd, B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptSga, kIAC, kWILL, kOptSga, kIAC, kDO,
                         kOptBinary, kIAC, kWILL, kOptBinary, kIAC, kWILL, 24}));
         WriteAll(fd, B({'h', 'i', kIAC, kIAC, '\r', '\n'}));
-        client_saw_data = ReadSome(fd, 7);  // IAC DONT 24, then O K FF FF
+        client_saw_data = ReadFor(fd, 7);  // IAC DONT 24, then O K FF FF
         close(fd);
     });
     auto d = MakeLineDriver();
@@ -764,6 +767,66 @@ TEST_F(LineTest, TelnetListenerWaitIsBounded) {
     EnvVar wait("QRIX_TELNET_WAIT", "1");
     auto d = MakeLineDriver();
     EXPECT_NE(d->Int14(kInit, 0, 0), 0x1954);
+}
+
+// The real door on a telnet listener: the caller connects, the door
+// negotiates, shows the file list, and Q ends it; the door's end closes the
+// connection.
+TEST_F(LineTest, DoorOnATelnetListenerServesACaller) {
+    rec::BbsFixture bbs;
+    std::vector<rec::BbsFile> files(3);
+    for (int i = 0; i < 3; i++) {
+        files[i].hdr.name = "FILE000" + std::to_string(i + 1) + ".ZIP";
+        files[i].hdr.size = 1000 * (i + 1);
+        files[i].desc = "Description " + std::to_string(i + 1) + "\r\n";
+    }
+    bbs.AddArea(1, files);
+    bbs.WriteExitInfo(38400, "Test Caller", "Telnet Town", 0, 1);
+    const std::string doordir = bbs.root.path() + "/door";
+    rec::MakeDirs(doordir);
+    rec::WriteFile(doordir + "/qrix", rec::ReadFile(QRIX_BINARY));
+    chmod((doordir + "/qrix").c_str(), 0755);
+
+    const int port = FreeLoopbackPort();
+    DoorProcess d;
+    d.binary = doordir + "/qrix";
+    d.line = LineKind::kNone;
+    d.cwd = bbs.nodedir;
+    d.args = {"1"};
+    d.env["RA"] = bbs.bbsdir;
+    d.env["QRIX_PORT1"] = "telnet:127.0.0.1:" + std::to_string(port);
+    d.env["QRIX_TELNET_WAIT"] = "20";
+    ASSERT_TRUE(d.start());
+    int fd = ConnectWithRetries(port);
+    ASSERT_GE(fd, 0);
+    const std::string greeting = B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO,
+                                    kOptSga, kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary});
+    EXPECT_EQ(Hex(ReadFor(fd, greeting.size())), Hex(greeting));
+    WriteAll(fd, B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptSga, kIAC, kWILL, kOptSga, kIAC, kDO,
+                    kOptBinary, kIAC, kWILL, kOptBinary}));
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find("FILE0003.ZIP") == std::string::npos; i++) {
+        std::string more = ReadFor(fd, 4096, 100);
+        screen += more;
+    }
+    EXPECT_NE(screen.find("FILE0001.ZIP"), std::string::npos);
+    EXPECT_NE(screen.find("FILE0003.ZIP"), std::string::npos);
+    for (int verb : {kWILL, kWONT, kDO, kDONT})
+        EXPECT_EQ(screen.find(B({kIAC, verb})), std::string::npos)
+            << "no negotiation after the agreement";
+    WriteAll(fd, "Q");
+    EXPECT_EQ(d.wait(10000), 0);
+    std::string rest;
+    for (int i = 0; i < 100; i++) {
+        pollfd p {fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        ssize_t r = read(fd, buf, sizeof buf);
+        if (r <= 0) break;
+        rest.append(buf, static_cast<size_t>(r));
+    }
+    EXPECT_NE(rest.find("Thanks for calling"), std::string::npos);
+    close(fd);
 }
 
 }  // namespace
