@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -379,6 +381,48 @@ TEST_F(TermConsoleTest, ExitPathRestoresTheTerminalWithoutCurses) {
     EXPECT_NE(vt.text().find("Erreur - fichier introuvable"), std::string::npos)
         << Printable(out);
 }
+
+#ifdef QRIX_BINARY
+// The door itself, started on a terminal of its own (standard input and
+// output): its syntax message and closing banner stay on the terminal's
+// normal screen after it ends.
+TEST(TermConsoleDoor, SyntaxMessageStaysReadableAfterTheDoorEnds) {
+    int master = -1;
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        unsetenv("QRIX_CONSOLE");
+        execl(QRIX_BINARY, QRIX_BINARY, "/?", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    for (int i = 0; i < 100; i++) {  // at most ten seconds
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;  // the door ended and its terminal closed
+        out.append(buf, static_cast<size_t>(n));
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the door did not end";
+    }
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    AltScreenTerm vt;
+    vt.feed(out);
+    std::string text = vt.text();
+    EXPECT_NE(text.find("Syntax: QRIX.EXE *P *X *M"), std::string::npos) << Printable(out);
+    EXPECT_NE(text.find("(*P is the serial port number)"), std::string::npos) << text;
+}
+#endif
 
 #endif  // QRIX_HAVE_VTERM
 
