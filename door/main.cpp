@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
     exe[n] = 0;
 
     InstallStopSignals();
+    // Ctrl-C and Ctrl-Break never end the door; ignored from the start so that
+    // the terminal library does not take them over before the door's own
+    // handler is installed.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, OnFatal);
 
     int portArg = argc > 1 ? std::atoi(argv[1]) : 0;

@@ -38,7 +38,10 @@ void InstallStopSignals() {
 }
 
 bool StopRequested() { return g_stop != 0; }
-void RequestStop() { OnStop(0); }
+void RequestStop() {
+    EnsurePipe();
+    OnStop(0);
+}
 void ClearStop() {
     g_stop = 0;
     if (g_pipe[0] >= 0) {
