@@ -5,7 +5,7 @@
 E2eBbs::E2eBbs(int nfiles, const std::string& ans) {
     for (int i = 0; i < nfiles; i++) {
         rec::BbsFile f;
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "FILE%04d.ZIP", i + 1);
         f.hdr.name = name;
         f.hdr.size = 1000 * (i + 1) + i;
