@@ -4,8 +4,8 @@
 // them. The kinds of line themselves live in platform/line_*.cpp.
 //
 // Output collects in the transmit buffer and leaves in a few writes: when the
-// buffer fills, on flush (08h), on deinit (05h) and whenever the door waits
-// for input (Idle). Once carrier is lost or a stop signal came, every byte is
+// buffer fills, on flush (08h), on deinit (05h), on a status request (03h)
+// and whenever the door waits for input (Idle). Once carrier is lost or a stop signal came, every byte is
 // taken and dropped, so a caller who has gone can never hold the door.
 #include "platform/line_driver.h"
 
@@ -356,6 +356,10 @@ void LineDriver::FlushWait() {
 }
 
 uint16_t LineDriver::Status() {
+    // Whoever asks for the status is polling the line (the key loop, the
+    // start screen's pause): what was sent so far goes out now, or a caller
+    // could sit before a half-drawn screen while the door waits.
+    if (TxPending() > 0) Drain();
     CheckCarrier();
     if (rx_count_ == 0) Fill();
     uint8_t al = 0x08;  // always set, as FOSSIL drivers do

@@ -198,12 +198,27 @@ TEST_F(SocketLine, PurgeThrowsAwayWaitingInput) {
 TEST_F(SocketLine, StatusReportsCarrierAndTransmitRoom) {
     uint16_t ax = d->Int14(kStatus, 0, 0);
     EXPECT_EQ(ax & 0x80, 0x80);
+    EXPECT_EQ(ax & 0x08, 0x08);
     EXPECT_EQ(ax & 0x6000, 0x6000);  // room, and empty
-    d->Int14(kSend, 'x', 0);
-    EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0x2000);  // room, not empty
-    d->Int14(kFlush, 0, 0);
+    // A peer that does not read: the buffer holds bytes, then fills.
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    while (d->Int14(kSend, 'x', 0) != 0) {
+    }
+    EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0);  // full
+    // The peer reads everything: the status request sends the rest.
+    for (int i = 0; i < 100 && (d->Int14(kStatus, 0, 0) & 0x4000) == 0; i++)
+        ReadFor(sv[1], 1 << 20, 20);
     EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0x6000);
-    EXPECT_EQ(ReadFor(sv[1], 1), "x");
+}
+
+// The start screen's pause polls carrier and the operator's keyboard only:
+// what was sent before it must reach the caller all the same.
+TEST_F(SocketLine, StatusRequestSendsWhatIsBuffered) {
+    for (char c : std::string("page")) d->Int14(kSend, static_cast<uint8_t>(c), 0);
+    EXPECT_TRUE(Carrier(*d));
+    EXPECT_EQ(ReadFor(sv[1], 4), "page");
 }
 
 TEST_F(SocketLine, PeerClosingIsCarrierLost) {
