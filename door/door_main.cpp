@@ -75,7 +75,10 @@ void DeriveHomeDir(const char* exe, char* home) {
     home[len] = 0;
 }
 
-void Shutdown(DoorStorage& st) {
+// `note`: a failure the operator must still read when the door has gone; it
+// follows the banner, since the remote clearing below would wipe it before
+// the screen is ever shown.
+void Shutdown(DoorStorage& st, const char* note = nullptr) {
     Console& con = TheConsole();
     std::snprintf(st.filepath, sizeof st.filepath, "%s/dos.fnt", st.HomeDir);
     Font(st.filepath);
@@ -85,9 +88,19 @@ void Shutdown(DoorStorage& st) {
         cls();
     block(1, "%s", kBanner);
     if (!con.has_terminal()) std::fprintf(stderr, "%s", kBanner);
+    if (note) operator_msg("%s", note);
     operator_msg("\n\n");
     Fsl_Off();
     con.present();
+}
+
+// A failure that the operator reads on a cleared screen in light grey.
+int FailCleared(DoorStorage& st, const char* msg) {
+    chcoul(37, 40, 0);
+    clrscr();
+    operator_msg("%s", msg);
+    Shutdown(st);
+    return 0;
 }
 
 int16_t FileList(DoorStorage& st) {
@@ -109,63 +122,49 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     std::strcpy(st.bbsdir, ".");
     const char* arg = argc > 1 ? argv[1] : nullptr;
 
-    // 1. The executable must be the one that was built.
+    // The executable must be the one that was built.
     if (host.check_crc && !validatecrc(host.exe_path)) {
         operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
         TheConsole().present();
         return 0;
     }
-    // 2. The door's own directory.
+    // The door's own directory.
     DeriveHomeDir(host.exe_path, st.HomeDir);
-    // 3. The syntax request.
+    // The syntax request.
     if (arg && strcasecmp(arg, "/?") == 0) {
         operator_msg("\nSyntax: QRIX.EXE *P *X *M\n\n (*P is the serial port number)");
         Shutdown(st);
         return 0;
     }
-    // 4. The port, counted from 1 on the command line.
+    // The port, counted from 1 on the command line.
     if (arg) PORT = static_cast<int16_t>(ParsePort(arg) - 1);
-    // 5. The local console.
+    // The local console.
     textbackground(0);
     clrscr();
     nobreak();
     keyrepeat();
-    // 6. Who is calling, and how.
+    // Who is calling, and how.
     ExitInfo(st.name, st.location, &st.baud);
     if (PORT == -1 && !TheConsole().has_terminal()) {
         operator_msg("qrix: local mode needs the operator's terminal, and there is none.\n");
         Shutdown(st);
         return 0;
     }
-    // 7.
     textbackground(0);
-    // 8. The caller's line.
-    if (Fsl_On() == 1) {
-        chcoul(37, 40, 0);
-        clrscr();
-        operator_msg("\nFossil Driver not found.\n\n");
-        Shutdown(st);
-        return 0;
-    }
-    // 9.
+    // The caller's line: hardware flow control, nothing stale either way,
+    // and the caller still there.
+    if (Fsl_On() == 1) return FailCleared(st, "\nFossil Driver not found.\n\n");
     Fsl_Flow();
     Fsl_Flush_Output();
     Fsl_Flush_Input();
-    // 10.
-    if (FslCD()) {
-        chcoul(37, 40, 0);
-        clrscr();
-        operator_msg("Carrier Lost.\n\n");
-        Shutdown(st);
-        return 0;
-    }
-    // 11.-13. Both screens cleared, the door's font, the start screen.
+    if (FslCD()) return FailCleared(st, "Carrier Lost.\n\n");
+    // Both screens cleared, the door's font, the start screen.
     cls();
     std::snprintf(st.filepath, sizeof st.filepath, "%s/pexil.fnt", st.HomeDir);
     Font(st.filepath);
     std::snprintf(st.filepath, sizeof st.filepath, "%s/tag.ans", st.HomeDir);
     Ansi(st.filepath);
-    // 14. The status line, local screen only.
+    // The status line, local screen only.
     gotoxy(1, 25);
     textcolor(14);
     textbackground(1);
@@ -174,34 +173,29 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         lprintf("Local Mode. <Esc> to quit");
     else
         lprintf("%s of %s (%u bps) - Area #%d", st.name, st.location, st.baud, Area);
-    // 15. Where the file database is.
+    // Where the file database is.
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
         Shutdown(st);
         return 0;
     }
-    // 16. The area's files.
+    // The area's files.
     st.n = ReadFdb(st.FileBasePath, st.files);
-    if (st.n == -1) {
-        chcoul(37, 40, 0);
-        clrscr();
-        operator_msg("La base de fichiers RA est introuvable!");
-        Shutdown(st);
-        return 0;
-    }
-    // 17.-18. The tags so far, and the names to show.
+    if (st.n == -1) return FailCleared(st, "La base de fichiers RA est introuvable!");
+    // The tags so far, and the names to show.
     ReadTagList(st.tags);
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
-    // 19. Browsing.
+    // Browsing: the file list, and the tag list whenever the caller asks.
     while (FileList(st) == 2) {
         for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
-    // 20. The tag list for the BBS.
+    // The tag list for the BBS.
     chcoul(37, 40, 0);
     clrscr();
+    const char* note = nullptr;
     if (CompileTagList(st.FileBasePath, st.tags) != 0)
-        operator_msg("\n\nErreur - taglist.ra could not be written: your tags were not saved.");
-    Shutdown(st);
+        note = "\n\nErreur - taglist.ra could not be written: your tags were not saved.";
+    Shutdown(st, note);
     return 0;
 }
