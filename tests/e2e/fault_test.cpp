@@ -1,0 +1,419 @@
+// The real door when things go wrong around it: the caller hangs up, the BBS
+// sends SIGHUP or SIGTERM, the door is killed outright, or the tag list
+// cannot be written. Whatever happens, the door ends soon with exit code 0,
+// and taglist.ra is the old list or the new one, whole.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <algorithm>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/e2e/e2e_common.h"
+
+#ifdef QRIX_HAVE_VTERM
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsSince(Clock::time_point t) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// A start screen of `lines` lines of colour text, far more than a line's
+// buffers hold, so that the door is still sending it when the caller goes.
+std::string LongArt(int lines) {
+    std::string a = "\x1b[2J";
+    for (int i = 0; i < lines; i++) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "\x1b[1;%dm line %05d of the long start screen \x1b[0m\r\n",
+                      31 + i % 7, i);
+        a += buf;
+    }
+    return a + "END OF THE START SCREEN\r\n";
+}
+
+// Bytes waiting unread on the caller's side.
+int Unread(int fd) {
+    int n = 0;
+    if (ioctl(fd, FIONREAD, &n) != 0) return -1;
+    return n;
+}
+
+// Reads the caller's side until `text` has come; false when it did not
+// within max_ms.
+bool ReadUntil(DoorProcess& d, std::string& got, const std::string& text, int max_ms = 8000) {
+    auto t0 = Clock::now();
+    while (got.find(text) == std::string::npos) {
+        if (MsSince(t0) >= max_ms) return false;
+        if (!ReadSome(d.caller_fd(), got, 50)) return false;
+    }
+    return true;
+}
+
+// Reads the caller's side until at least n bytes have come.
+bool ReadBytes(DoorProcess& d, std::string& got, size_t n, int max_ms = 8000) {
+    auto t0 = Clock::now();
+    while (got.size() < n) {
+        if (MsSince(t0) >= max_ms) return false;
+        if (!ReadSome(d.caller_fd(), got, 50)) return false;
+    }
+    return true;
+}
+
+// Sends what the line takes without waiting; the rest is dropped.
+size_t SendSome(int fd, std::string_view bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        pollfd p {fd, POLLOUT, 0};
+        if (poll(&p, 1, 20) <= 0) break;
+        ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    return sent;
+}
+
+// The caller stopped reading: waits until the unread output has stopped
+// growing, that is until the door's output is held up. The bytes then
+// waiting, or -1 when it never settled.
+int WaitHeld(int fd, int max_ms = 8000) {
+    auto t0 = Clock::now();
+    int last = -1;
+    auto since = Clock::now();
+    while (MsSince(t0) < max_ms) {
+        int n = Unread(fd);
+        if (n != last) {
+            last = n;
+            since = Clock::now();
+        } else if (n > 0 && MsSince(since) >= 400) {
+            return n;
+        }
+        usleep(20000);
+    }
+    return -1;
+}
+
+// Waits for the door to end without reading either side (reading would
+// free a held-up line): the exit code, -1 when it still ran after
+// timeout_ms (it is then killed), -2 when a signal ended it.
+int WaitExit(DoorProcess& d, int timeout_ms) {
+    auto t0 = Clock::now();
+    for (;;) {
+        int st = 0;
+        pid_t r = waitpid(d.pid, &st, WNOHANG);
+        if (r == d.pid) {
+            d.pid = -1;
+            return WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+        }
+        if (MsSince(t0) >= timeout_ms) {
+            kill(d.pid, SIGKILL);
+            waitpid(d.pid, nullptr, 0);
+            d.pid = -1;
+            return -1;
+        }
+        usleep(2000);
+    }
+}
+
+// The record the door writes for file `i` of area 1.
+std::string Area1Tag(const E2eBbs& b, int i) {
+    const rec::HdrRec h = b.bbs.area(1)[static_cast<size_t>(i)];
+    return rec::TagRecFrom(h.name, h, 1, static_cast<int16_t>(i));
+}
+
+// Scratch files that a door killed while writing leaves beside the list.
+void RemoveScratch(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.rfind(".taglist.ra.", 0) == 0) unlink((dir + "/" + n).c_str());
+    }
+    closedir(d);
+}
+
+bool HasScratch(const std::string& dir) {
+    bool found = false;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind(".taglist.ra.", 0) == 0) found = true;
+    closedir(d);
+    return found;
+}
+
+// --- the caller goes, or the door is told to stop, at one of three moments
+
+enum class Moment { kStartScreen, kBrowsing, kOutputHeld };
+enum class Fault { kHangUp, kSighup, kSigterm };
+
+struct FaultCase {
+    LineKind line;
+    Moment moment;
+    Fault fault;
+};
+
+std::string CaseName(const testing::TestParamInfo<FaultCase>& i) {
+    const FaultCase& c = i.param;
+    std::string s = c.line == LineKind::kSocket ? "Socket" : "Pty";
+    s += c.moment == Moment::kStartScreen ? "StartScreen"
+         : c.moment == Moment::kBrowsing  ? "Browsing"
+                                          : "OutputHeld";
+    s += c.fault == Fault::kHangUp ? "HangUp" : c.fault == Fault::kSighup ? "Sighup" : "Sigterm";
+    return s;
+}
+
+class FaultAt : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultAt, DoorEndsSoonAndKeepsTheTags) {
+    const FaultCase c = GetParam();
+    E2eBbs b(40, c.moment == Moment::kStartScreen ? LongArt(6000) : std::string());
+    // Two tags from an earlier visit, as the door itself writes them.
+    const std::string old = Area1Tag(b, 30) + Area1Tag(b, 31);
+    b.bbs.WriteTagList({Area1Tag(b, 30), Area1Tag(b, 31)});
+
+    DoorProcess d;
+    b.setup(d, c.line, false);
+    d.operator_console = false;  // nobody to answer the start screen's pauses
+    d.stderr_path = b.bbs.root / "err";
+    ASSERT_TRUE(d.start());
+
+    std::string got;
+    std::string want = old;
+    switch (c.moment) {
+    case Moment::kStartScreen:
+        ASSERT_TRUE(ReadBytes(d, got, 4000)) << "the start screen did not come";
+        ASSERT_EQ(got.find("END OF THE START SCREEN"), std::string::npos);
+        // The caller stops reading here: the rest of the picture waits.
+        break;
+    case Moment::kBrowsing:
+    case Moment::kOutputHeld:
+        ASSERT_TRUE(ReadUntil(d, got, "Description of file 1")) << "no file list:\n" << got;
+        d.read_caller(100);
+        d.send(" ");
+        d.read_caller(100);
+        d.send(" ");
+        d.read_caller(100);
+        want += Area1Tag(b, 0) + Area1Tag(b, 1);
+        if (c.moment == Moment::kOutputHeld) {
+            // XOFF first: the door runs the line without XON/XOFF, so it is
+            // no pause; then Home and End, each a whole window, unread.
+            d.send("\x13");
+            std::string flood;
+            for (int i = 0; i < 2000; i++) flood += "GO";
+            SendSome(d.caller_fd(), flood);
+            ASSERT_GT(WaitHeld(d.caller_fd()), 0) << "the door's output was never held up";
+        }
+        break;
+    }
+
+    switch (c.fault) {
+    case Fault::kHangUp:
+        d.hang_up();
+        break;
+    case Fault::kSighup:
+        kill(d.pid, SIGHUP);
+        break;
+    case Fault::kSigterm:
+        kill(d.pid, SIGTERM);
+        break;
+    }
+    EXPECT_EQ(WaitExit(d, 2000), 0) << "the door did not end with 0 within 2 s; stderr:\n"
+                                    << rec::ReadFile(b.bbs.root / "err");
+    const std::string list = rec::ReadFile(b.bbs.TagListPath());
+    EXPECT_EQ(list.size(), want.size());
+    EXPECT_TRUE(list == want) << "taglist.ra is not the list the visit made";
+}
+
+std::vector<FaultCase> AllCases() {
+    std::vector<FaultCase> v;
+    for (LineKind l : {LineKind::kDevice, LineKind::kSocket})
+        for (Moment m : {Moment::kStartScreen, Moment::kBrowsing, Moment::kOutputHeld})
+            for (Fault f : {Fault::kHangUp, Fault::kSighup, Fault::kSigterm}) v.push_back({l, m, f});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultAt, testing::ValuesIn(AllCases()), CaseName);
+
+// --- killed outright at a random moment
+
+TEST(Fault, KillLeavesTheOldListOrTheNewOneWhole) {
+    E2eBbs b(30);
+    std::vector<std::string> oldRecs;
+    for (int i = 20; i < 26; i++) oldRecs.push_back(Area1Tag(b, i));
+    std::string old;
+    for (auto& r : oldRecs) old += r;
+    const std::string fresh = old + Area1Tag(b, 0) + Area1Tag(b, 1) + Area1Tag(b, 2);
+    const char* keys = "   q";  // three tags, then away
+
+    // One visit with time to finish: the new list, and how long it takes
+    // from the keys to the door's end.
+    auto run = [&](int kill_after_us, int& took_us) -> std::string {
+        b.bbs.WriteTagList(oldRecs);
+        RemoveScratch(b.bbs.nodedir);
+        DoorProcess d;
+        b.setup(d, LineKind::kDevice, false);
+        d.operator_console = false;
+        d.stderr_path = b.bbs.root / "err";
+        if (!d.start()) return "start failed";
+        std::string got;
+        if (!ReadUntil(d, got, "Description of file 1")) return "no file list";
+        auto t0 = Clock::now();
+        d.send(keys);
+        if (kill_after_us >= 0) {
+            usleep(static_cast<useconds_t>(kill_after_us));
+            kill(d.pid, SIGKILL);
+            waitpid(d.pid, nullptr, 0);
+            d.pid = -1;
+        } else if (WaitExit(d, 5000) != 0) {
+            return "the door did not end";
+        }
+        took_us = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
+        return rec::ReadFile(b.bbs.TagListPath());
+    };
+
+    int window_us = 0;
+    ASSERT_TRUE(run(-1, window_us) == fresh) << "an undisturbed visit wrote another list";
+    if (window_us < 2000) window_us = 2000;
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    int asOld = 0, asNew = 0, midWrite = 0, runs = 0;
+    // The first kills spread over the whole window; the later ones crowd
+    // round the moment where the old list turns into the new one, which is
+    // where the writing happens.
+    int lastOld = 0, firstNew = window_us;
+    auto t0 = Clock::now();
+    for (; runs < 80 && MsSince(t0) < 60000; runs++) {
+        int lo = 0, hi = window_us;
+        if (runs >= 20) {
+            lo = std::max(0, std::min(lastOld, firstNew) - 1500);
+            hi = std::max(lastOld, firstNew) + 1500;
+        }
+        const int us = std::uniform_int_distribution<int>(lo, hi)(rng);
+        int took = 0;
+        const std::string list = run(us, took);
+        if (HasScratch(b.bbs.nodedir)) midWrite++;
+        if (list == old) {
+            asOld++;
+            lastOld = std::max(lastOld, us);
+        } else if (list == fresh) {
+            asNew++;
+            firstNew = std::min(firstNew, us);
+        } else {
+            ADD_FAILURE() << "seed " << seed << ", killed after " << us << " us: taglist.ra has "
+                          << list.size() << " bytes, neither the old list (" << old.size()
+                          << ") nor the new one (" << fresh.size() << ")";
+            break;
+        }
+    }
+    RemoveScratch(b.bbs.nodedir);
+    std::printf("[ kills    ] %d runs within %d us (seed %u): old list %d, new list %d, "
+                "killed while writing %d\n",
+                runs, window_us, seed, asOld, asNew, midWrite);
+}
+
+// --- the tag list cannot be written
+
+// The operator's terminal at the door's end: the screen as it stood when the
+// door left it, and the text the door leaves on the terminal after that.
+struct OperatorView {
+    VtermScreen screen;
+    std::string all;
+    std::string after;  // written once the door's full-screen session ended
+    bool has(const std::string& text) const {
+        for (int r = 1; r <= 25; r++)
+            if (screen.row_text(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string dump() const {
+        std::string s;
+        for (int r = 1; r <= 25; r++) s += screen.row_text(r) + "\n";
+        return s;
+    }
+};
+
+// Tags two files and leaves; returns the exit code and the operator's view.
+int TagTwoAndLeave(DoorProcess& d, OperatorView& v) {
+    std::string c, o;
+    d.read_both(c, o);
+    d.send(" ");
+    d.read_both(c, o);
+    d.send(" ");
+    d.read_both(c, o);
+    d.send("q");
+    auto t0 = Clock::now();
+    int rc = -1;
+    for (;;) {
+        int st = 0;
+        pid_t r = waitpid(d.pid, &st, WNOHANG);
+        if (r == d.pid) {
+            d.pid = -1;
+            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+            break;
+        }
+        if (MsSince(t0) > 5000) break;
+        ReadSome(d.op.master, o, 20);
+        ReadSome(d.caller_fd(), c, 0);
+    }
+    o += d.read_operator(100, 1000);
+    v.all = o;
+    const size_t end = o.find("\x1b[?1049l");  // back from the full-screen session
+    v.screen.feed_utf8(o.substr(0, end));
+    if (end != std::string::npos) v.after = o.substr(end);
+    return rc;
+}
+
+const char* const kNotSaved = "taglist.ra could not be written";
+
+TEST(Fault, ReadOnlyDirectoryKeepsTheOldListAndTellsTheOperator) {
+    E2eBbs b(10);
+    const std::string old = Area1Tag(b, 7);
+    b.bbs.WriteTagList({old});
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.drop_dac_override = true;  // so that the modes hold for root too
+    ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
+    ASSERT_TRUE(d.start());
+    OperatorView v;
+    const int rc = TagTwoAndLeave(d, v);
+    chmod(b.bbs.nodedir.c_str(), 0755);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(rec::ReadFile(b.bbs.TagListPath()) == old) << "the old list changed";
+    EXPECT_TRUE(v.has(kNotSaved)) << "the operator was not told; the operator's screen:\n"
+                                  << v.dump();
+    EXPECT_NE(v.after.find(kNotSaved), std::string::npos) << v.after;
+}
+
+TEST(Fault, FullDiskKeepsTheOldListAndTellsTheOperator) {
+    E2eBbs b(10);
+    const std::string old = Area1Tag(b, 7);
+    b.bbs.WriteTagList({old});
+    DoorProcess d;
+    b.setup(d, LineKind::kSocket, false);
+    // Room for 60 bytes a file: the three records of the new list do not fit.
+    d.fsize_limit = 60;
+    ASSERT_TRUE(d.start());
+    OperatorView v;
+    const int rc = TagTwoAndLeave(d, v);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(rec::ReadFile(b.bbs.TagListPath()) == old) << "the old list changed";
+    EXPECT_TRUE(v.has(kNotSaved)) << "the operator was not told; the operator's screen:\n"
+                                  << v.dump();
+    EXPECT_NE(v.after.find(kNotSaved), std::string::npos) << v.after;
+    EXPECT_FALSE(HasScratch(b.bbs.nodedir)) << "the failed attempt left its scratch file";
+}
+
+}  // namespace
+#endif
