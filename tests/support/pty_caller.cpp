@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <linux/capability.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -123,6 +126,18 @@ bool DoorProcess::start() {
             }
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        if (fsize_limit >= 0) {
+            struct rlimit rl {static_cast<rlim_t>(fsize_limit), static_cast<rlim_t>(fsize_limit)};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            signal(SIGXFSZ, SIG_IGN);  // both survive exec
+        }
+        // Out of the bounding set, the right is gone after exec even for root.
+        if (drop_dac_override) prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+        if (start_gate >= 0) {
+            char go;
+            while (read(start_gate, &go, 1) < 0 && errno == EINTR) {
+            }
+        }
         std::vector<char*> argv, envp;
         argv.push_back(const_cast<char*>(binary.c_str()));
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
