@@ -68,7 +68,8 @@ demo-telnet: $(DEMO)/.built
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRIX_BENCH=ON -DQRIX_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j$(JOBS)
-	@build-bench/qrix_bench --benchmark_counters_tabular=true
+	@build-bench/qrix_bench --benchmark_format=json >build-bench/bench.json
+	@python3 tools/benchtable.py build-bench/bench.json
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

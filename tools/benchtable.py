@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Prints the door's benchmark figures as a table: figure | measured | target | met.
+
+Reads the JSON that qrix_bench writes with --benchmark_format=json:
+    tools/benchtable.py build-bench/bench.json
+A figure whose benchmark did not run (or failed) shows as missing, not met.
+"""
+
+import json
+import sys
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    # Anything the door printed before the JSON document is passed over.
+    start = text.find("{")
+    return json.loads(text[start:]) if start >= 0 else {"benchmarks": []}
+
+
+def find(benchmarks, name, arg=None):
+    """The run of benchmark `name` (with argument `arg`), or None."""
+    for b in benchmarks:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        parts = b.get("name", "").split("/")
+        if parts[0] != name:
+            continue
+        if arg is not None and (len(parts) < 2 or parts[1] != str(arg)):
+            continue
+        return b
+    return None
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    benchmarks = load(argv[1]).get("benchmarks", [])
+    rows = []
+
+    def figure(title, name, counter, target, limit=None, arg=None, scale=1.0, fmt="{:.2f}",
+               unit="", below=True, strict=False):
+        b = find(benchmarks, name, arg)
+        if b is None:
+            rows.append((title, "not run", target, "-"))
+            return
+        if b.get("error_occurred"):
+            rows.append((title, "error: " + str(b.get("error_message", "")), target, "no"))
+            return
+        if counter not in b:
+            rows.append((title, "no figure", target, "-"))
+            return
+        v = float(b[counter]) * scale
+        shown = fmt.format(v) + unit
+        if limit is None:
+            met = "-"
+        elif below:
+            met = "yes" if (v < limit if strict else v <= limit) else "no"
+        else:
+            met = "yes" if v >= limit else "no"
+        rows.append((title, shown, target, met))
+
+    figure("file database, 65,535 records: time against a plain read", "BM_ReadFdb_65535",
+           "ratio", "within 2x", 2.0, fmt="{:.2f}", unit="x")
+    figure("start-up to the file list, binary on a pty (500 files, 100 tags)",
+           "BM_DoorStartupBinary", "startup_ms", "under 50 ms", 50.0, unit=" ms", strict=True)
+    figure("  the slowest of those start-ups", "BM_DoorStartupBinary", "startup_worst_ms",
+           "under 50 ms", 50.0, unit=" ms", strict=True)
+    figure("start-up to the first wait for a key, main flow in-process",
+           "BM_DoorStartupInProcess", "startup_ms", "under 50 ms", 50.0, unit=" ms", strict=True)
+    for arg, mode in ((0, "ANSI"), (1, "AVATAR")):
+        figure("full redraw, " + mode + ": bytes", "BM_DoorKeyCost", "redraw_bytes", "-",
+               arg=arg, fmt="{:.0f}")
+        figure("full redraw, " + mode + ": write calls", "BM_DoorKeyCost", "redraw_writes",
+               "at most 4", 4, arg=arg, fmt="{:.1f}")
+        figure("bar move, " + mode + ": bytes", "BM_DoorKeyCost", "bar_move_bytes", "-",
+               arg=arg, fmt="{:.0f}")
+        figure("bar move, " + mode + ": write calls", "BM_DoorKeyCost", "bar_move_writes",
+               "at most 4", 4, arg=arg, fmt="{:.1f}")
+        figure("  most write calls of any key, " + mode, "BM_DoorKeyCost", "worst_writes",
+               "at most 4", 4, arg=arg, fmt="{:.0f}")
+    figure("processor while waiting 10 s for a key, binary on a pty", "BM_DoorWaitAndMemory",
+           "wait_cpu_pct", "under 1%", 1.0, fmt="{:.3f}", unit="%", strict=True)
+    figure("processor while waiting 2 s, line driver on a socket", "BM_IdleWait", "cpu_pct",
+           "under 1%", 1.0, arg=0, fmt="{:.3f}", unit="%", strict=True)
+    figure("processor while waiting 2 s, line driver on a pty", "BM_IdleWait", "cpu_pct",
+           "under 1%", 1.0, arg=1, fmt="{:.3f}", unit="%", strict=True)
+    figure("peak resident memory, whole run with the operator's terminal",
+           "BM_DoorWaitAndMemory", "maxrss_kib", "under 8 MiB", 8.0, scale=1 / 1024.0,
+           unit=" MiB", strict=True)
+    figure("peak resident memory, start-up runs without it", "BM_DoorStartupBinary",
+           "maxrss_kib", "under 8 MiB", 8.0, scale=1 / 1024.0, unit=" MiB", strict=True)
+
+    head = ("figure", "measured", "target", "met")
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]
+
+    def line(r):
+        return " | ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()
+
+    print(line(head))
+    print("-|-".join("-" * w for w in widths))
+    for r in rows:
+        print(line(r))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
