@@ -245,6 +245,26 @@ std::vector<FaultCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultAt, testing::ValuesIn(AllCases()), CaseName);
 
+// The door runs the line without XON/XOFF (hardware flow control only), so a
+// caller's XOFF holds nothing back: the next key is answered as ever.
+TEST(Fault, XoffFromTheCallerIsNoPause) {
+    E2eBbs b(20);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.operator_console = false;
+    d.stderr_path = b.bbs.root / "err";
+    ASSERT_TRUE(d.start());
+    std::string got;
+    ASSERT_TRUE(ReadUntil(d, got, "Description of file 1")) << got;
+    d.read_caller(100);
+    d.send("\x13");
+    d.send("B");  // the bar down: file 2 and its description
+    got.clear();
+    EXPECT_TRUE(ReadUntil(d, got, "Description of file 2", 3000)) << "output stopped after XOFF";
+    d.send("q");
+    EXPECT_EQ(d.wait(5000), 0);
+}
+
 // --- killed outright at a random moment
 
 TEST(Fault, KillLeavesTheOldListOrTheNewOneWhole) {
