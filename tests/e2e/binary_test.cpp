@@ -28,7 +28,11 @@ TEST(Binary, ChangedCopyFailsItsSelfCheck) {
     E2eBbs b(3);
     std::string bin = rec::ReadFile(b.doordir + "/qrix");
     ASSERT_GT(bin.size(), 1000u);
-    bin[bin.size() / 2] ^= 0x01;
+    // One byte changed where it is never run (the compiler's note in the
+    // file), so that only the self-check can tell.
+    size_t at = bin.find("GCC: (");
+    if (at == std::string::npos) at = bin.size() / 2;
+    bin[at + 1] ^= 0x01;
     rec::WriteFile(b.doordir + "/qrix", bin);
     DoorProcess d;
     b.setup(d, LineKind::kDevice, false);
