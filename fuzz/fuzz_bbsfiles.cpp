@@ -1,0 +1,130 @@
+// The drop file and the BBS configuration on arbitrary bytes. The input is
+// two files: a 16-bit little-endian length n, then n bytes of exitinfo.bbs
+// (fewer when the input ends first), and what follows is config.ra. Both
+// are written into one scratch directory, made once, that is the current
+// directory and the value of RA. Every text read stays inside its buffer
+// and ends with a NUL, the flags keep their few values, and no descriptor
+// is left open.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "door/bbsfiles.h"
+#include "door/globals.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+const std::string& Scratch() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/qrix-fuzz-bbsfiles.XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        Check(d != nullptr);
+        setenv("RA", d, 1);
+        unsetenv("QRIX_DRIVE_C");
+        return std::string(d);
+    }();
+    return dir;
+}
+
+void Write(const std::string& path, const uint8_t* p, size_t n) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Check(f != nullptr);
+    if (n) Check(std::fwrite(p, 1, n, f) == n);
+    Check(std::fclose(f) == 0);
+}
+
+// The lowest free descriptor: it moves up when one was left open.
+// The scratch directory as the current one while an input runs; libFuzzer
+// names its corpus files relative to the directory it started in.
+class InScratch {
+  public:
+    explicit InScratch(const std::string& dir) {
+        static const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        home_ = home;
+        Check(home_ >= 0 && chdir(dir.c_str()) == 0);
+    }
+    ~InScratch() { Check(fchdir(home_) == 0); }
+    InScratch(const InScratch&) = delete;
+    InScratch& operator=(const InScratch&) = delete;
+
+  private:
+    int home_;
+};
+
+int LowestFreeFd() {
+    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0);
+    ::close(fd);
+    return fd;
+}
+
+// A text of at most `max` characters, ended inside its buffer, and the
+// guard bytes after the buffer untouched.
+void CheckText(const char* buf, size_t cap, size_t max, size_t guard) {
+    Check(std::memchr(buf, 0, cap) != nullptr);
+    Check(std::strlen(buf) <= max);
+    for (size_t i = cap; i < cap + guard; i++) Check(static_cast<uint8_t>(buf[i]) == 0xA5);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& dir = Scratch();
+    InScratch in(dir);
+    static const int free_fd = LowestFreeFd();
+
+    size_t n = size >= 2 ? static_cast<size_t>(data[0] | (data[1] << 8)) : 0;
+    const uint8_t* ei = data + (size >= 2 ? 2 : size);
+    size_t rest = size - (size >= 2 ? 2 : size);
+    if (n > rest) n = rest;
+    Write(dir + "/exitinfo.bbs", ei, n);
+    Write(dir + "/config.ra", ei + n, rest - n);
+
+    constexpr size_t kGuard = 16;
+    ResetGlobals();
+    PORT = 0;
+    static char name[kNameBuf + kGuard], location[kLocationBuf + kGuard];
+    std::memset(name, 0, kNameBuf);
+    std::memset(name + kNameBuf, 0xA5, kGuard);
+    std::memset(location, 0, kLocationBuf);
+    std::memset(location + kLocationBuf, 0xA5, kGuard);
+    uint16_t baud = 0;
+    Check(ExitInfo(name, location, &baud) == 0);
+    CheckText(name, kNameBuf, kNameBuf - 1, kGuard);
+    CheckText(location, kLocationBuf, kLocationBuf - 1, kGuard);
+    Check(AVT_MODE == 0 || AVT_MODE == 2 || (n <= 676 && AVT_MODE == 1));
+    Check(PORT == (baud == 0 ? -1 : 0));
+    if (n >= 2) Check(baud == (ei[0] | (ei[1] << 8)));
+    if (n >= 1198) Check(Area == static_cast<int16_t>(ei[1196] | (ei[1197] << 8)));
+
+    static char bbsdir[kBbsDirBuf + kGuard], cfgpath[kCfgPathBuf + kGuard],
+        base[kBasePathBuf + kGuard];
+    std::memset(bbsdir, 0, kBbsDirBuf);
+    std::memset(bbsdir + kBbsDirBuf, 0xA5, kGuard);
+    std::memset(cfgpath, 0, kCfgPathBuf);
+    std::memset(cfgpath + kCfgPathBuf, 0xA5, kGuard);
+    std::memset(base, 0, kBasePathBuf);
+    std::memset(base + kBasePathBuf, 0xA5, kGuard);
+    int r = ReadConfig(bbsdir, cfgpath, base);
+    Check(r == 0);  // the file is there and nobody holds it
+    CheckText(bbsdir, kBbsDirBuf, kBbsDirBuf - 1, kGuard);
+    CheckText(cfgpath, kCfgPathBuf, kCfgPathBuf - 1, kGuard);
+    CheckText(base, kBasePathBuf, kBasePathBuf - 1, kGuard);
+    Check(std::strcmp(cfgpath, (dir + "/config.ra").c_str()) == 0);
+    size_t bl = std::strlen(base);
+    // At most the field's 60 characters.
+    Check(bl <= 60);
+    if (rest - n <= 3089) Check(bl == 0);
+
+    Check(LowestFreeFd() == free_fd);
+    return 0;
+}

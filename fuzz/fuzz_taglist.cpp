@@ -1,0 +1,169 @@
+// The tag list on arbitrary bytes. The input is written as taglist.ra in a
+// scratch directory (made once; the current directory), loaded with
+// ReadTagList and written back with CompileTagList, whose header files are
+// two small fixed areas there (one of them with damaged length bytes and a
+// last record cut short). The list written holds one sound 50-byte record
+// per tag, reads back as the same tags, and leaves no scratch file or
+// descriptor behind.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "door/globals.h"
+#include "radb/fdb.h"
+#include "radb/taglist.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+void Put(std::string& b, size_t off, uint32_t v, int width) {
+    for (int i = 0; i < width; i++) b[off + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+// One header record; the length bytes as given, even when over their fields.
+std::string Hdr(uint8_t namelen, const char* name, uint8_t attr, uint8_t str2len,
+                const char* str2) {
+    std::string r(kHdrRecord, '\0');
+    r[0] = static_cast<char>(namelen);
+    std::memcpy(&r[1], name, strnlen(name, 12));
+    Put(r, 13, 123456, 4);
+    Put(r, 61, 0x5A5A1234, 4);
+    r[71] = static_cast<char>(attr);
+    r[72] = static_cast<char>(str2len);
+    std::memcpy(&r[73], str2, strnlen(str2, 15));
+    Put(r, 168, 0xBEEF, 2);
+    Put(r, 170, 0, 4);
+    return r;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Check(f != nullptr);
+    if (!bytes.empty()) Check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    Check(std::fclose(f) == 0);
+}
+
+const std::string& Scratch() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/qrix-fuzz-taglist.XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        Check(d != nullptr);
+        unsetenv("QRIX_TAGLIST_RECNO_BASE");
+        std::string s(d);
+        Check(mkdir((s + "/hdr").c_str(), 0700) == 0);
+        WriteFile(s + "/hdr/fdb1.hdr", Hdr(5, "A.ZIP", 0, 6, "Sysop!") +
+                                           Hdr(12, "TWELVE12.ZIP", 4, 15, "FIFTEEN-CHARS!!"));
+        WriteFile(s + "/hdr/fdb2.hdr", Hdr(200, "DAMAGED.ZIP", 255, 200, "LONG-STRING-OVER") +
+                                           Hdr(3, "CUT", 0, 3, "cut").substr(0, 100));
+        return s;
+    }();
+    return dir;
+}
+
+// The scratch directory as the current one while an input runs; libFuzzer
+// names its corpus files relative to the directory it started in.
+class InScratch {
+  public:
+    explicit InScratch(const std::string& dir) {
+        static const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        home_ = home;
+        Check(home_ >= 0 && chdir(dir.c_str()) == 0);
+    }
+    ~InScratch() { Check(fchdir(home_) == 0); }
+    InScratch(const InScratch&) = delete;
+    InScratch& operator=(const InScratch&) = delete;
+
+  private:
+    int home_;
+};
+
+int LowestFreeFd() {
+    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0);
+    ::close(fd);
+    return fd;
+}
+
+// Entries of the scratch directory besides . and ..
+int Entries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    Check(d != nullptr);
+    int n = 0;
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) n++;
+    closedir(d);
+    return n;
+}
+
+std::string ReadAll(const char* path) {
+    std::string s;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return s;
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
+    std::fclose(f);
+    return s;
+}
+
+void CheckTable(const TagEntry* t, int n) {
+    for (int i = 0; i < n; i++) Check(std::memchr(t[i].Name, 0, sizeof t[i].Name) != nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& dir = Scratch();
+    InScratch in(dir);
+    static const int free_fd = LowestFreeFd();
+    WriteFile(dir + "/taglist.ra", std::string(reinterpret_cast<const char*>(data), size));
+
+    ResetGlobals();
+    static TagEntry tags[MAX_TAGS + 1], again[MAX_TAGS + 1];
+    std::memset(tags, 0xA5, sizeof tags);
+    Check(ReadTagList(tags) == 0);
+    Check(NbTag >= 0 && NbTag <= MAX_TAGS);
+    Check(NbTag == static_cast<int>((size + kTagRecord - 1) / kTagRecord > MAX_TAGS
+                                        ? MAX_TAGS
+                                        : (size + kTagRecord - 1) / kTagRecord));
+    for (size_t i = 0; i < sizeof(TagEntry); i++)
+        Check(reinterpret_cast<const uint8_t*>(&tags[MAX_TAGS])[i] == 0xA5);
+    CheckTable(tags, NbTag);
+    const int n = NbTag;
+
+    Check(CompileTagList(dir.c_str(), tags) == 0);
+    Check(NbTag == n);
+    std::string list = ReadAll("taglist.ra");
+    Check(list.size() == static_cast<size_t>(n) * kTagRecord);
+    for (int i = 0; i < n; i++) {
+        const uint8_t* r = reinterpret_cast<const uint8_t*>(list.data()) + i * kTagRecord;
+        Check(r[0] <= 12 && r[0] == std::strlen(tags[i].Name));
+        Check(std::memcmp(r + 1, tags[i].Name, r[0]) == 0);
+        Check(r[13] <= 15);
+        Check(static_cast<int16_t>(r[30] | (r[31] << 8)) == tags[i].Area);
+        Check(static_cast<int16_t>(r[32] | (r[33] << 8)) == tags[i].RecNo);
+        Check(r[46] == 0 && r[47] == 0 && r[48] == 0 && r[49] == 0);
+    }
+
+    // What was written reads back as the same tags.
+    std::memset(again, 0, sizeof again);
+    Check(ReadTagList(again) == 0);
+    Check(NbTag == n);
+    for (int i = 0; i < n; i++) {
+        Check(std::strcmp(again[i].Name, tags[i].Name) == 0);
+        Check(again[i].Area == tags[i].Area && again[i].RecNo == tags[i].RecNo);
+    }
+    Check(Entries(dir) == 2);  // hdr and taglist.ra: no scratch list left
+    Check(LowestFreeFd() == free_fd);
+    return 0;
+}
