@@ -71,17 +71,34 @@ bench: deps
 	@build-bench/qrix_bench --benchmark_format=json >build-bench/bench.json
 	@python3 tools/benchtable.py build-bench/bench.json
 
+# Every fuzz target runs at once, for FUZZ_SECONDS each, on its seeds in
+# fuzz/corpus/<name> and what it found before in build-fuzz/corpus-<name>;
+# one line per target, and any crash, leak, hang or sanitizer error fails.
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DQRIX_FUZZ=ON -DQRIX_TESTS=OFF >/dev/null
+	  -DQRIX_FUZZ=ON -DQRIX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j$(JOBS)
-	@set -e; for t in build-fuzz/fuzz_*; do \
-	  n=$${t##*/fuzz_}; mkdir -p build-fuzz/corpus-$$n; \
-	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$n fuzz/corpus/$$n \
-	    2>build-fuzz/$$n.log || { tail -50 build-fuzz/$$n.log; exit 1; }; \
-	  grep -E 'stat::number_of_executed_units|Done' build-fuzz/$$n.log | head -2; \
-	done
+	@names=""; for t in build-fuzz/fuzz_*; do \
+	  [ -f "$$t" ] && [ -x "$$t" ] && names="$$names $${t##*/fuzz_}"; \
+	done; \
+	[ -n "$$names" ] || { echo "no fuzz targets built"; exit 1; }; \
+	for n in $$names; do \
+	  mkdir -p build-fuzz/corpus-$$n; rm -f build-fuzz/$$n.rc; \
+	  ( build-fuzz/fuzz_$$n -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	      -print_final_stats=1 -artifact_prefix=build-fuzz/$$n- \
+	      build-fuzz/corpus-$$n fuzz/corpus/$$n >build-fuzz/$$n.log 2>&1; \
+	    echo $$? >build-fuzz/$$n.rc ) & \
+	done; wait; \
+	fail=0; for n in $$names; do \
+	  rc=$$(cat build-fuzz/$$n.rc 2>/dev/null || echo "?"); \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/$$n.log); \
+	  if [ "$$rc" = 0 ]; then \
+	    printf 'fuzz_%-10s ok      %9s runs in %s s\n' $$n "$${runs:-?}" $(FUZZ_SECONDS); \
+	  else \
+	    printf 'fuzz_%-10s FAILED  exit %s, log build-fuzz/%s.log\n' $$n "$$rc" $$n; \
+	    tail -40 build-fuzz/$$n.log | sed "s/^/  $$n| /"; fail=1; \
+	  fi; \
+	done; exit $$fail
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz
