@@ -80,6 +80,18 @@ def main(argv):
                "at most 4", 4, arg=arg, fmt="{:.1f}")
         figure("  most write calls of any key, " + mode, "BM_DoorKeyCost", "worst_writes",
                "at most 4", 4, arg=arg, fmt="{:.0f}")
+    # The browser's bytes per key (100 files, 12-character names, no
+    # description): what its drawing steps send, as pinned by its tests.
+    for bench, what, expect in (("BM_BarMove", "bar move", (1013, 90)),
+                                ("BM_Page", "page", (2176, 826)),
+                                ("BM_TagToggle", "tag toggle", (1059, 117)),
+                                ("BM_FullRedraw", "full redraw (Home)", (1672, 503))):
+        for arg, mode, want in ((0, "ANSI", expect[0]), (2, "AVATAR", expect[1])):
+            figure("browser, " + what + ", " + mode + ": bytes", bench, "bytes_per_action",
+                   "= %d" % want, want, arg=arg, fmt="{:.0f}")
+            r = rows[-1]
+            if r[1] not in ("not run", "no figure") and not r[1].startswith("error"):
+                rows[-1] = (r[0], r[1], r[2], "yes" if float(r[1]) == want else "no")
     figure("processor while waiting 10 s for a key, binary on a pty", "BM_DoorWaitAndMemory",
            "wait_cpu_pct", "under 1%", 1.0, fmt="{:.3f}", unit="%", strict=True)
     figure("processor while waiting 2 s, line driver on a socket", "BM_IdleWait", "cpu_pct",
