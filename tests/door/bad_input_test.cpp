@@ -600,7 +600,7 @@ const std::vector<Row>& Rows() {
          },
          [](const Visit& r) { EXPECT_EQ(r.listed(0), "ONE.ZIP"); }},
         {"AnsRandom", "tag.ans", "3000 random bytes",
-         "played (cut at the first pause by the operator's Esc); the file list",
+         "played like any picture (a pause every 24 lines waits for the operator); the file list",
          [](Bbs& b) { b.Replace(b.doordir + "/tag.ans", Random(3000, 16)); },
          [](const Visit& r) { EXPECT_EQ(r.listed(0), "ONE.ZIP"); }},
         // ---- pexil.fnt / dos.fnt ----
