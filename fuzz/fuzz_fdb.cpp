@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -23,11 +24,18 @@ void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
+// The scratch directory goes with the process (libFuzzer ends with exit()).
+char g_scratch[64];
+int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+void RemoveScratch() { nftw(g_scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
+
 const std::string& Scratch() {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/qrix-fuzz-fdb.XXXXXX";
         const char* d = mkdtemp(tmpl);
         Check(d != nullptr);
+        std::snprintf(g_scratch, sizeof g_scratch, "%s", d);
+        std::atexit(RemoveScratch);
         Check(mkdir((std::string(d) + "/hdr").c_str(), 0700) == 0);
         return std::string(d);
     }();

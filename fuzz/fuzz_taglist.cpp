@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,11 +54,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     Check(std::fclose(f) == 0);
 }
 
+// The scratch directory goes with the process (libFuzzer ends with exit()).
+char g_scratch[64];
+int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+void RemoveScratch() { nftw(g_scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
+
 const std::string& Scratch() {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/qrix-fuzz-taglist.XXXXXX";
         const char* d = mkdtemp(tmpl);
         Check(d != nullptr);
+        std::snprintf(g_scratch, sizeof g_scratch, "%s", d);
+        std::atexit(RemoveScratch);
         unsetenv("QRIX_TAGLIST_RECNO_BASE");
         std::string s(d);
         Check(mkdir((s + "/hdr").c_str(), 0700) == 0);
