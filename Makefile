@@ -101,4 +101,4 @@ fuzz: deps
 	done; exit $$fail
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-*
