@@ -8,11 +8,10 @@
 
 #include "ansi/player.h"
 #include "door/globals.h"
+#include "fuzz/fuzz_common.h"
 #include "platform/headless_console.h"
 
-static void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HeadlessConsole con;  // no terminal: pauses go on at once

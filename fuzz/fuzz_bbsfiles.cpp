@@ -19,61 +19,22 @@
 #include "door/bbsfiles.h"
 #include "door/globals.h"
 
+#include "fuzz/fuzz_common.h"
+
 namespace {
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using namespace fuzz;
 
-// The scratch directory goes with the process (libFuzzer ends with exit()).
-char g_scratch[64];
-int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
-void RemoveScratch() { nftw(g_scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
 
 const std::string& Scratch() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/qrix-fuzz-bbsfiles.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        Check(d != nullptr);
-        std::snprintf(g_scratch, sizeof g_scratch, "%s", d);
-        std::atexit(RemoveScratch);
+        const std::string made = MakeScratch("bbsfiles");
+        const char* d = made.c_str();
         setenv("RA", d, 1);
         unsetenv("QRIX_DRIVE_C");
         return std::string(d);
     }();
     return dir;
-}
-
-void Write(const std::string& path, const uint8_t* p, size_t n) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr);
-    if (n) Check(std::fwrite(p, 1, n, f) == n);
-    Check(std::fclose(f) == 0);
-}
-
-// The lowest free descriptor: it moves up when one was left open.
-// The scratch directory as the current one while an input runs; libFuzzer
-// names its corpus files relative to the directory it started in.
-class InScratch {
-  public:
-    explicit InScratch(const std::string& dir) {
-        static const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        home_ = home;
-        Check(home_ >= 0 && chdir(dir.c_str()) == 0);
-    }
-    ~InScratch() { Check(fchdir(home_) == 0); }
-    InScratch(const InScratch&) = delete;
-    InScratch& operator=(const InScratch&) = delete;
-
-  private:
-    int home_;
-};
-
-int LowestFreeFd() {
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0);
-    ::close(fd);
-    return fd;
 }
 
 // A text of at most `max` characters, ended inside its buffer, and the
@@ -95,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* ei = data + (size >= 2 ? 2 : size);
     size_t rest = size - (size >= 2 ? 2 : size);
     if (n > rest) n = rest;
-    Write(dir + "/exitinfo.bbs", ei, n);
-    Write(dir + "/config.ra", ei + n, rest - n);
+    WriteBytes(dir + "/exitinfo.bbs", ei, n);
+    WriteBytes(dir + "/config.ra", ei + n, rest - n);
 
     constexpr size_t kGuard = 16;
     ResetGlobals();

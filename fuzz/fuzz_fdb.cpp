@@ -18,43 +18,21 @@
 #include "door/globals.h"
 #include "radb/fdb.h"
 
+#include "fuzz/fuzz_common.h"
+
 namespace {
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using namespace fuzz;
 
-// The scratch directory goes with the process (libFuzzer ends with exit()).
-char g_scratch[64];
-int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
-void RemoveScratch() { nftw(g_scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
 
 const std::string& Scratch() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/qrix-fuzz-fdb.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        Check(d != nullptr);
-        std::snprintf(g_scratch, sizeof g_scratch, "%s", d);
-        std::atexit(RemoveScratch);
+        const std::string made = MakeScratch("fdb");
+        const char* d = made.c_str();
         Check(mkdir((std::string(d) + "/hdr").c_str(), 0700) == 0);
         return std::string(d);
     }();
     return dir;
-}
-
-int LowestFreeFd() {
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0);
-    ::close(fd);
-    return fd;
-}
-
-// A little-endian field of the input; zero when the file ends inside it.
-uint32_t Le(const uint8_t* d, size_t size, size_t off, int width) {
-    if (off + static_cast<size_t>(width) > size) return 0;
-    uint32_t v = 0;
-    for (int i = 0; i < width; i++) v |= static_cast<uint32_t>(d[off + static_cast<size_t>(i)]) << (8 * i);
-    return v;
 }
 
 }  // namespace

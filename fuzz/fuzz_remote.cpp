@@ -18,11 +18,12 @@
 #include "platform/stop.h"
 #include "platform/telnet.h"
 
+#include "fuzz/fuzz_common.h"
+
 namespace {
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using namespace fuzz;
+
 
 // The remote byte map, written out as a table.
 int Expected(uint8_t b) {

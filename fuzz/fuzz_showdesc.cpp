@@ -24,35 +24,21 @@
 #include "platform/headless_console.h"
 #include "platform/recording_fossil.h"
 
+#include "fuzz/fuzz_common.h"
+
 namespace {
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using namespace fuzz;
 
-// The scratch directory goes with the process (libFuzzer ends with exit()).
-char g_scratch[64];
-int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
-void RemoveScratch() { nftw(g_scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
 
 const std::string& Scratch() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/qrix-fuzz-showdesc.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        Check(d != nullptr);
-        std::snprintf(g_scratch, sizeof g_scratch, "%s", d);
-        std::atexit(RemoveScratch);
+        const std::string made = MakeScratch("showdesc");
+        const char* d = made.c_str();
         Check(mkdir((std::string(d) + "/txt").c_str(), 0700) == 0);
         return std::string(d);
     }();
     return dir;
-}
-
-int LowestFreeFd() {
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0);
-    ::close(fd);
-    return fd;
 }
 
 bool InPane(int x, int y) { return x >= 32 && x < 77 && y >= 1 && y < 18; }  // 0-based

@@ -21,11 +21,12 @@
 #include "radb/fdb.h"
 #include "radb/taglist.h"
 
+#include "fuzz/fuzz_common.h"
+
 namespace {
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using namespace fuzz;
+
 
 void Put(std::string& b, size_t off, uint32_t v, int width) {
     for (int i = 0; i < width; i++) b[off + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
@@ -47,59 +48,20 @@ std::string Hdr(uint8_t namelen, const char* name, uint8_t attr, uint8_t str2len
     return r;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr);
-    if (!bytes.empty()) Check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-    Check(std::fclose(f) == 0);
-}
-
-// The scratch directory goes with the process (libFuzzer ends with exit()).
-char g_scratch[64];
-int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
-void RemoveScratch() { nftw(g_scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
-
 const std::string& Scratch() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/qrix-fuzz-taglist.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        Check(d != nullptr);
-        std::snprintf(g_scratch, sizeof g_scratch, "%s", d);
-        std::atexit(RemoveScratch);
+        const std::string made = MakeScratch("taglist");
+        const char* d = made.c_str();
         unsetenv("QRIX_TAGLIST_RECNO_BASE");
         std::string s(d);
         Check(mkdir((s + "/hdr").c_str(), 0700) == 0);
-        WriteFile(s + "/hdr/fdb1.hdr", Hdr(5, "A.ZIP", 0, 6, "Sysop!") +
+        WriteBytes(s + "/hdr/fdb1.hdr", Hdr(5, "A.ZIP", 0, 6, "Sysop!") +
                                            Hdr(12, "TWELVE12.ZIP", 4, 15, "FIFTEEN-CHARS!!"));
-        WriteFile(s + "/hdr/fdb2.hdr", Hdr(200, "DAMAGED.ZIP", 255, 200, "LONG-STRING-OVER") +
+        WriteBytes(s + "/hdr/fdb2.hdr", Hdr(200, "DAMAGED.ZIP", 255, 200, "LONG-STRING-OVER") +
                                            Hdr(3, "CUT", 0, 3, "cut").substr(0, 100));
         return s;
     }();
     return dir;
-}
-
-// The scratch directory as the current one while an input runs; libFuzzer
-// names its corpus files relative to the directory it started in.
-class InScratch {
-  public:
-    explicit InScratch(const std::string& dir) {
-        static const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        home_ = home;
-        Check(home_ >= 0 && chdir(dir.c_str()) == 0);
-    }
-    ~InScratch() { Check(fchdir(home_) == 0); }
-    InScratch(const InScratch&) = delete;
-    InScratch& operator=(const InScratch&) = delete;
-
-  private:
-    int home_;
-};
-
-int LowestFreeFd() {
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0);
-    ::close(fd);
-    return fd;
 }
 
 // Entries of the scratch directory besides . and ..
@@ -134,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
     InScratch in(dir);
     static const int free_fd = LowestFreeFd();
-    WriteFile(dir + "/taglist.ra", std::string(reinterpret_cast<const char*>(data), size));
+    WriteBytes(dir + "/taglist.ra", std::string(reinterpret_cast<const char*>(data), size));
 
     ResetGlobals();
     static TagEntry tags[MAX_TAGS + 1], again[MAX_TAGS + 1];
