@@ -16,6 +16,7 @@
 #include "door/globals.h"
 #include "tests/support/door_env.h"
 #include "tests/support/records.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -70,22 +71,6 @@ struct Visit {
         return true;
     }
 };
-
-std::string Dump(const Screen& s) {
-    std::string out;
-    for (int r = 1; r <= Screen::H; r++) {
-        std::string t = s.row_text(r);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        out += (r < 10 ? " " : "") + std::to_string(r) + "|" + t + "\n";
-    }
-    return out;
-}
-
-bool Shows(const Screen& s, const std::string& text) {
-    for (int r = 1; r <= Screen::H; r++)
-        if (s.row_text(r).find(text) != std::string::npos) return true;
-    return false;
-}
 
 std::string Random(size_t n, unsigned seed) {
     std::mt19937 g(seed);
@@ -278,14 +263,14 @@ const std::vector<Row>& Rows() {
          "\"Erreur - <path> introuvable ou inaccessible.\"",
          [](Bbs& b) { std::remove(b.config().c_str()); },
          [](const Visit& r) {
-             EXPECT_TRUE(Shows(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
              EXPECT_FALSE(r.has_taglist());
          }},
         {"ConfigDirectory", "config.ra", "a directory",
          "as missing: \"Erreur - <path> introuvable ou inaccessible.\"",
          [](Bbs& b) { b.Directory(b.config()); },
          [](const Visit& r) {
-             EXPECT_TRUE(Shows(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
          }},
         {"ConfigEmpty", "config.ra", "empty",
          "FileBasePath empty -> \"La base de fichiers RA est introuvable!\"",
@@ -510,7 +495,7 @@ const std::vector<Row>& Rows() {
          [](Bbs& b) { b.Directory(b.taglist()); },
          [](const Visit& r) {
              EXPECT_TRUE(r.con->waited);
-             EXPECT_TRUE(Shows(r.final(), "taglist.ra could not be written")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "taglist.ra could not be written")) << Dump(r.final());
          }},
         {"TagsEmpty", "taglist.ra", "empty", "no tags; written back empty",
          [](Bbs& b) { b.Replace(b.taglist(), ""); },
@@ -676,7 +661,7 @@ TEST_P(BadInput, DoorEndsWithTheStatedResult) {
     r.avt = AVT_MODE;
     EXPECT_EQ(r.rc, 0);
     // Every path ends with the banner.
-    EXPECT_TRUE(Shows(r.final(), "QRIX File Tagger")) << Dump(r.final());
+    EXPECT_TRUE(FindRow(r.final(), "QRIX File Tagger")) << Dump(r.final());
     row.check(r);
     SetConsole(&env.con);
 }

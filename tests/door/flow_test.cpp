@@ -10,25 +10,9 @@
 #include "door/globals.h"
 #include "tests/support/door_env.h"
 #include "tests/support/records.h"
+#include "tests/support/text.h"
 
 namespace {
-
-// Row (1-based) of the first screen row that contains `text`, or 0.
-int FindRow(const Screen& s, const std::string& text) {
-    for (int r = 1; r <= Screen::H; r++)
-        if (s.row_text(r).find(text) != std::string::npos) return r;
-    return 0;
-}
-
-std::string Dump(const Screen& s) {
-    std::string out;
-    for (int r = 1; r <= Screen::H; r++) {
-        std::string t = s.row_text(r);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        out += (r < 10 ? " " : "") + std::to_string(r) + "|" + t + "\n";
-    }
-    return out;
-}
 
 rec::BbsFile F(const char* name, const char* desc) {
     rec::BbsFile f;

@@ -32,6 +32,7 @@
 #include "platform/telnet.h"
 #include "tests/support/pty_caller.h"
 #include "tests/support/records.h"
+#include "tests/support/text.h"
 
 using namespace telnet;
 
@@ -39,22 +40,6 @@ namespace {
 
 constexpr uint8_t kInit = 0x04, kDeinit = 0x05, kStatus = 0x03, kPeek = 0x0C, kRecv = 0x02,
                   kSend = 0x0B, kFlush = 0x08, kPurge = 0x0A, kFlow = 0x0F;
-
-std::string B(std::initializer_list<int> bytes) {
-    std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
-    return s;
-}
-
-std::string Hex(const std::string& s) {
-    std::string out;
-    char buf[8];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
-}
 
 class EnvVar {
   public:

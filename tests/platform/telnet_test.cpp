@@ -2,6 +2,7 @@
 // out, CR NUL and CR LF as one CR, IAC IAC as 0FFh), the negotiation answers,
 // and the encoder. Every decoding case is also fed split at every byte.
 #include "platform/telnet.h"
+#include "tests/support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,6 @@
 using namespace telnet;
 
 namespace {
-
-std::string B(std::initializer_list<int> bytes) {
-    std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
-    return s;
-}
-
-std::string Hex(const std::string& s) {
-    std::string out;
-    char buf[8];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
-}
 
 struct Decoded {
     std::string data;
