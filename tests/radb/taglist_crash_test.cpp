@@ -21,17 +21,6 @@
 
 namespace {
 
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Waits for the child at most `seconds`, then kills it. Returns its status.
 int Reap(pid_t pid, int seconds) {
     int status = 0;
@@ -109,7 +98,7 @@ TEST_F(TagListCrash, KilledWriterLeavesOldOrNewListWhole) {
             << "round " << round << ": list of " << now.size() << " bytes is neither list";
     }
     // Only scratch files of the killed writers are beside it.
-    for (const std::string& name : Listing(bbs.nodedir))
+    for (const std::string& name : rec::ListDir(bbs.nodedir))
         EXPECT_TRUE(name == "taglist.ra" || name.rfind(".taglist.ra.", 0) == 0) << name;
 }
 
@@ -131,7 +120,7 @@ TEST_F(TagListCrash, ReadOnlyDirectoryKeepsTheOldList) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "CompileTagList's result";
     EXPECT_EQ(rec::ReadFile(bbs.TagListPath()), older);
-    EXPECT_EQ(Listing(bbs.nodedir), std::vector<std::string>{"taglist.ra"});
+    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"});
 }
 
 TEST_F(TagListCrash, WriteFailingPartWayKeepsTheOldList) {
@@ -151,7 +140,7 @@ TEST_F(TagListCrash, WriteFailingPartWayKeepsTheOldList) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(rec::ReadFile(bbs.TagListPath()), older);
-    EXPECT_EQ(Listing(bbs.nodedir), std::vector<std::string>{"taglist.ra"}) << "the scratch file is removed";
+    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"}) << "the scratch file is removed";
 }
 
 }  // namespace

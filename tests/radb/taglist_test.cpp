@@ -38,18 +38,6 @@ rec::HdrRec Hdr(std::string name, int32_t size, uint32_t date, uint8_t attr, std
     return r;
 }
 
-// Names in the directory, to see that no second list or scratch file stays.
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 class TagList : public ::testing::Test {
   protected:
     rec::BbsFixture bbs;
@@ -261,13 +249,13 @@ TEST_F(TagList, ListOfAnyCaseIsReadAndReplaced) {
     ASSERT_EQ(NbTag, 1);
     EXPECT_STREQ(tags[0].Name, "UPPER.ZIP");
     ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
-    EXPECT_EQ(Listing(bbs.nodedir), std::vector<std::string>{"TAGLIST.RA"});
+    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"TAGLIST.RA"});
     EXPECT_EQ(rec::ReadFile(bbs.nodedir + "/TAGLIST.RA"), rec::TagRec("UPPER.ZIP", 2, 3));
 }
 
 TEST_F(TagList, NewListIsCreatedAsLowerCase) {
     ASSERT_EQ(Compile({Tag("A.ZIP", 1, 0)}), 0);
-    EXPECT_EQ(Listing(bbs.nodedir), std::vector<std::string>{"taglist.ra"});
+    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"});
 }
 
 TEST_F(TagList, ReplacedListKeepsItsPermissions) {

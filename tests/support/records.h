@@ -75,6 +75,8 @@ TagFields ParseTagRec(std::string_view rec);
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileExists(const std::string& path);
+// The names in a directory (without . and ..), sorted.
+std::vector<std::string> ListDir(const std::string& dir);
 void MakeDirs(const std::string& path);  // mkdir -p
 std::string MakeTempDir();               // fresh directory under /tmp (or TMPDIR)
 void RemoveDir(const std::string& path); // removes it with its contents
