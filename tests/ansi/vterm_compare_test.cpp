@@ -122,13 +122,13 @@ TEST_F(AgainstVterm, ClearAndRedraw) {
     EXPECT_TRUE(d.empty()) << d;
 }
 
-// The start screen itself scrolls past line 24; with no operator it plays
-// through, and a terminal of 24 lines scrolls the same way.
+// The demo's start screen fills lines 1-24 without a line break after the
+// last, so that nothing scrolls: a terminal of 24 lines shows it whole.
 TEST_F(AgainstVterm, TheDoorsStartScreen) {
     std::ifstream f(std::string(QRIX_SOURCE_DIR) + "/demo/tag.ans", std::ios::binary);
     ASSERT_TRUE(f) << "demo/tag.ans";
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_GT(std::count(bytes.begin(), bytes.end(), '\n'), 24);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 23);
     std::string d = Compare(bytes, 24);
     EXPECT_TRUE(d.empty()) << d;
 }
