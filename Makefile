@@ -8,11 +8,16 @@ CMAKE_FLAGS = -DQRIX_WERROR=$(WERROR)
 
 PACKAGES = cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            libncurses-dev libvterm-dev clang libclang-rt-14-dev
+# Only for `make pictures` and `make art`: the independent ANSI renderer.
+PICTURE_PACKAGES = ansilove python3
+NEED     ?= $(PACKAGES)
 
 DEMO      = $(CURDIR)/build/demo-bbs
 DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) TERM="$${TERM:-ansi}"
+# The start screen the demo plays: `make demo TAG_ANS=my.ans` tries another.
+TAG_ANS  ?= demo/tag.ans
 
-.PHONY: all deps test test-plain test-sanitize demo demo-telnet bench fuzz clean
+.PHONY: all deps test test-plain test-sanitize demo demo-telnet pictures art bench fuzz clean
 
 all: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -21,7 +26,7 @@ all: deps
 # Missing Debian packages are installed when run as root; otherwise the exact
 # command to run is printed.
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@missing=""; for p in $(NEED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -57,6 +62,7 @@ $(DEMO)/.built: all demo/files.txt demo/tag.ans demo/fonts/pexil.fnt demo/fonts/
 	@touch $@
 
 demo: $(DEMO)/.built
+	@cp $(TAG_ANS) $(DEMO)/door/tag.ans
 	@rm -f $(DEMO)/node1/exitinfo.bbs
 	@cd $(DEMO)/node1 && $(DEMO_ENV) $(DEMO)/door/qrix
 
@@ -64,6 +70,20 @@ demo-telnet: $(DEMO)/.built
 	@cp $(DEMO)/exitinfo.$(if $(AVATAR),avatar,remote) $(DEMO)/node1/exitinfo.bbs
 	@echo "Waiting for a caller: telnet 127.0.0.1 2323"
 	@cd $(DEMO)/node1 && $(DEMO_ENV) QRIX_PORT1=telnet:127.0.0.1:2323 $(DEMO)/door/qrix 1
+
+# The README's pictures, docs/images/*.png: a demo visit's caller bytes
+# rendered by ansilove (tools/pictures.py says which moments).
+pictures: all
+	@$(MAKE) --no-print-directory deps NEED="$(PICTURE_PACKAGES)"
+	@cmake --build build -j$(JOBS) --target mkdemo
+	@python3 tools/pictures.py --tag-ans $(TAG_ANS) --out docs/images
+
+# The same pictures of another start screen, in build/art/:
+# `make art TAG_ANS=my.ans`.
+art: all
+	@$(MAKE) --no-print-directory deps NEED="$(PICTURE_PACKAGES)"
+	@cmake --build build -j$(JOBS) --target mkdemo
+	@python3 tools/pictures.py --tag-ans $(TAG_ANS) --out build/art
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRIX_BENCH=ON -DQRIX_TESTS=OFF >/dev/null
