@@ -64,8 +64,8 @@ struct Window {
     int left, top, right, bottom;
 };
 const Window kWindows[] = {
-    {"tag column", 2, 3, 13, 19},  {"file list", 16, 3, 28, 20}, {"pane", 33, 2, 77, 18},
-    {"size", 32, 20, 54, 20},      {"(Free)", 66, 20, 71, 20},   {"downloads", 32, 21, 39, 21},
+    {"tag column", 2, 3, 13, 19}, {"file list", 16, 3, 28, 20}, {"pane", 33, 2, 77, 18},
+    {"size", 32, 20, 54, 20},     {"(Free)", 66, 20, 71, 20},   {"downloads", 32, 21, 39, 21},
 };
 
 const Window* WindowAt(int col, int row) {
@@ -86,8 +86,8 @@ std::string Diff(const A& got, const B& want, bool inside, const char* got_name,
             Cell g = got.cell(c - 1, r - 1), e = want.cell(c - 1, r - 1);
             if (SameLook(g, e)) continue;
             char buf[200];
-            std::snprintf(buf, sizeof buf, "row %d col %d (%s): %s '%c' %02X, %s '%c' %02X\n", r,
-                          c, w ? w->what : "the picture", got_name, g.ch, g.attr, want_name, e.ch,
+            std::snprintf(buf, sizeof buf, "row %d col %d (%s): %s '%c' %02X, %s '%c' %02X\n", r, c,
+                          w ? w->what : "the picture", got_name, g.ch, g.attr, want_name, e.ch,
                           e.attr);
             return buf + std::string(got_name) + ": |" + got.row_text(r) + "|\n" + want_name +
                    ": |" + want.row_text(r) + "|";
@@ -100,12 +100,13 @@ struct DemoBbs {
     rec::TempDir dir;
     bool ok = false;
 
-    explicit DemoBbs(const std::string* ans) {
+    // `exitinfo`: the demo's drop file of a remote ANSI or AVATAR caller.
+    DemoBbs(const std::string* ans, const char* exitinfo) {
         std::string cmd = std::string("'") + QRIX_MKDEMO + "' '" + kSource + "/demo' '" +
                           dir.path() + "' '" + QRIX_BINARY + "' >/dev/null";
         ok = std::system(cmd.c_str()) == 0;
         if (ans) rec::WriteFile(dir / "door/tag.ans", *ans);
-        rec::WriteFile(dir / "node1/exitinfo.bbs", rec::ReadFile(dir / "exitinfo.remote"));
+        rec::WriteFile(dir / "node1/exitinfo.bbs", rec::ReadFile(dir / exitinfo));
     }
     void setup(DoorProcess& d) {
         d.binary = dir / "door/qrix";
@@ -140,11 +141,11 @@ Visit RunVisit(DemoBbs& bbs, const std::vector<std::string>& keys) {
     return v;
 }
 
-TEST(Demo, BackdropLeavesTheWindowsToTheDoor) {
+template <class CallerScreen> void CheckBackdrop(const char* exitinfo) {
     std::string art = rec::ReadFile(kSource + "/demo/tag.ans");
     ASSERT_FALSE(art.empty());
     const std::string empty;
-    DemoBbs with(nullptr), without(&empty);
+    DemoBbs with(nullptr, exitinfo), without(&empty, exitinfo);
     ASSERT_TRUE(with.ok && without.ok) << "the demo builder failed";
 
     // Tag three files, page, tag one there, to the end and back, the tag
@@ -169,7 +170,8 @@ TEST(Demo, BackdropLeavesTheWindowsToTheDoor) {
     // shows the browser.
     for (size_t i = 0; i + 1 < a.caller.size(); i++) {
         const std::string step = i == 0 ? "after start-up" : "after key '" + keys[i - 1] + "'";
-        VtermScreen ca, cb, oa, ob;
+        CallerScreen ca, cb;
+        VtermScreen oa, ob;
         ca.feed(a.caller[i]);
         cb.feed(b.caller[i]);
         oa.feed_utf8(a.op[i]);
@@ -184,10 +186,17 @@ TEST(Demo, BackdropLeavesTheWindowsToTheDoor) {
             << step << ": " << oa.row_text(25);
     }
     // The visit did what the keys say: the tag list showed the tags.
-    VtermScreen tags;
-    tags.feed(a.caller[keys.size() - 4]);  // after E
+    CallerScreen tags;
+    tags.feed(a.caller[keys.size() - 4]); // after E
     EXPECT_NE(tags.row_text(3).find("SYSOP.ZIP"), std::string::npos) << tags.row_text(3);
     EXPECT_NE(tags.row_text(4).find("QRIXDOOR.ZIP"), std::string::npos) << tags.row_text(4);
 }
 
-}  // namespace
+TEST(Demo, BackdropLeavesTheWindowsToTheDoorAnsi) {
+    CheckBackdrop<VtermScreen>("exitinfo.remote");
+}
+TEST(Demo, BackdropLeavesTheWindowsToTheDoorAvatar) {
+    CheckBackdrop<AvatarScreen>("exitinfo.avatar");
+}
+
+} // namespace
