@@ -19,45 +19,17 @@ namespace {
 
 constexpr int kLines = 24;  // lines the interpreter draws on
 constexpr int kCols = 80;
-constexpr int kSqcSize = 20;
-constexpr int kTempSize = 5;
+constexpr int kSqcSize = static_cast<int>(sizeof(AnsState::SQC));
+constexpr int kTempSize = static_cast<int>(sizeof(AnsState::TEMP));
 constexpr int kEsc = 27;
 constexpr int kPromptAttr = 12;
 
 const char kPromptNewLine[] = "[Pause - Any Key Or (Esc) To Quit]";
 const char kPromptMove[] = "[Pause - Any key or (esc) to quit]";
 
-// The interpreter's state; lives for the whole run, reset at each play.
-int16_t E = 0;      // 27 while an escape sequence is open
-int16_t LIG = 1;    // current line 1-24
-int16_t ROW = 1;    // current column 1-80
-int16_t L = 1;      // direction times count of a cursor move
-int16_t F = 7;      // foreground, PC colour 0-15
-int16_t B = 0;      // background 0-15, bit 3 the blink bit
-int16_t BOLD = 0;   // lasts across sequences
-int16_t BLINK = 0;  // lasts to the end of the colour sequence that set it
-int16_t sacol = 1;
-int16_t salig = 1;
-int16_t PAGE = 0;   // lines since the last pause
-// The open sequence, zero-terminated: ESC, '[', parameters, final byte.
-// Parameter bytes stop being collected two short of the end, so that the
-// final byte always has its place and ends the sequence.
-char SQC[kSqcSize] = {};
-// One parameter's characters (not zero-terminated: TempLen says how many).
-char TEMP[kTempSize] = {};
-int TempLen = 0;
-
 int16_t I16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void EndSequence() {
-    L = 1;
-    std::memset(SQC, 0, sizeof SQC);
-    std::memset(TEMP, 0, sizeof TEMP);
-    TempLen = 0;
-    E = 0;
-}
 
 // Deletes one line of the local screen through the console library, whose
 // cursor the player keeps on line 1 or 25.
@@ -67,12 +39,80 @@ void DeleteLine(int row) {
     if (row != 25) gotoxy(1, 1);
 }
 
-void Scroll() { DeleteLine(1); }
+// The interpreter: its state is AnsState's table, its behaviour the text
+// state's bytes and the final bytes of the sequences below. Parameter bytes
+// stop being collected two short of SQC's end, so that the final byte always
+// has its place and ends the sequence.
+class Interpreter : private AnsState {
+  public:
+    void Reset() { static_cast<AnsState&>(*this) = AnsState{}; }
+    const AnsState& State() const { return *this; }
+    int Feed(int c);
+
+  private:
+    // What a final byte does; `end` is its index in SQC. 1: the operator
+    // ended the play at a pause.
+    using Action = int (Interpreter::*)(char final, int end);
+    struct Final {
+        char byte;
+        Action run;
+    };
+    static const Final kFinals[];
+    static const Final* FindFinal(int c);
+
+    void EndSequence();
+    void Scroll() { DeleteLine(1); }
+    int PauseCheck(const char* prompt);
+    int NewLine();
+    int Draw(int c);
+    int TempValue() const;
+    bool NextParam(int* pos, int end);
+    int UpDownCount(char final);
+    int FirstCount(int end);
+
+    int Up(char final, int end);
+    int Down(char final, int end);
+    int Forward(char final, int end);
+    int Back(char final, int end);
+    int Position(char final, int end);
+    int ClearScreen(char final, int end);
+    int EraseLine(char final, int end);
+    int Colours(char final, int end);
+    int Save(char final, int end);
+    int Restore(char final, int end);
+    int Nothing(char, int) { return 0; }
+};
+
+// Every final byte the interpreter knows, and what it does. A byte not here
+// never ends a sequence: it is collected with the parameters.
+const Interpreter::Final Interpreter::kFinals[] = {
+    {'A', &Interpreter::Up},          {'B', &Interpreter::Down},
+    {'C', &Interpreter::Forward},     {'D', &Interpreter::Back},
+    {'H', &Interpreter::Position},    {'f', &Interpreter::Position},
+    {'J', &Interpreter::ClearScreen}, {'K', &Interpreter::EraseLine},
+    {'m', &Interpreter::Colours},     {'s', &Interpreter::Save},
+    {'u', &Interpreter::Restore},     {'h', &Interpreter::Nothing},
+    {'l', &Interpreter::Nothing},     {'p', &Interpreter::Nothing},
+};
+
+const Interpreter::Final* Interpreter::FindFinal(int c) {
+    for (const Final& f : kFinals)
+        if (f.byte == c) return &f;
+    return nullptr;
+}
+
+void Interpreter::EndSequence() {
+    L = 1;
+    std::memset(SQC, 0, sizeof SQC);
+    std::memset(TEMP, 0, sizeof TEMP);
+    TempLen = 0;
+    E = 0;
+}
 
 // Waits for the operator at a full page. 1: the play must end (Esc, the
 // caller gone, or the door told to stop). Without an operator's terminal
 // nobody can answer, so the play goes on at once and no prompt is drawn.
-int PauseCheck(const char* prompt) {
+int Interpreter::PauseCheck(const char* prompt) {
     if (PAGE != kLines) return 0;
     Console& con = TheConsole();
     if (con.has_terminal()) {
@@ -94,7 +134,7 @@ int PauseCheck(const char* prompt) {
     return 0;
 }
 
-int NewLine() {
+int Interpreter::NewLine() {
     PAGE = I16(PAGE + 1);
     if (LIG < kLines) {
         LIG++;
@@ -106,7 +146,7 @@ int NewLine() {
     return 0;
 }
 
-int Draw(int c) {
+int Interpreter::Draw(int c) {
     cxyfb(c, ROW - 1, LIG - 1, B * 16 + F);
     ROW++;
     if (ROW > kCols) {
@@ -124,7 +164,7 @@ int Draw(int c) {
 
 // The value of the characters in TEMP: blanks skipped, a sign, digits up to
 // the first other character; no digits is 0. Only the low 16 bits count.
-int TempValue() {
+int Interpreter::TempValue() const {
     int i = 0;
     while (i < TempLen && TEMP[i] == ' ') i++;
     bool neg = false;
@@ -137,7 +177,7 @@ int TempValue() {
 // The parameter starting at index *pos of SQC, up to a semicolon or the
 // final byte (at index end); characters beyond TEMP's size are dropped.
 // *pos moves past the semicolon; returns whether a semicolon ended it.
-bool NextParam(int* pos, int end) {
+bool Interpreter::NextParam(int* pos, int end) {
     TempLen = 0;
     std::memset(TEMP, 0, sizeof TEMP);
     int p = *pos;
@@ -152,7 +192,7 @@ bool NextParam(int* pos, int end) {
 
 // The count of A and B: the first three bytes after the bracket, those equal
 // to the final letter left out; 0 or none means 1.
-int UpDownCount(char final) {
+int Interpreter::UpDownCount(char final) {
     TempLen = 0;
     std::memset(TEMP, 0, sizeof TEMP);
     for (int i = 2; i < 5 && SQC[i]; i++)
@@ -162,14 +202,99 @@ int UpDownCount(char final) {
 }
 
 // The count of C and D: the first parameter; 0 or none means 1.
-int FirstCount(int end) {
+int Interpreter::FirstCount(int end) {
     int pos = 2;
     NextParam(&pos, end);
     int n = TempValue();
     return n == 0 ? 1 : n;
 }
 
-void Colours(int end) {
+int Interpreter::Up(char final, int) {
+    L = I16(-UpDownCount(final));
+    LIG = I16(Clamp(LIG + L, 1, kLines));
+    PAGE = I16(LIG - 1);
+    return 0;
+}
+
+int Interpreter::Down(char final, int) {
+    L = I16(UpDownCount(final));
+    int lig = LIG + L;
+    if (lig < 1) {
+        LIG = 1;
+        PAGE = 0;
+    } else {
+        PAGE = I16(lig - 1);
+        LIG = I16(lig);
+    }
+    if (LIG > kLines) {
+        LIG = kLines;
+        if (PauseCheck(kPromptMove)) return 1;
+        Scroll();
+    }
+    return 0;
+}
+
+int Interpreter::Forward(char, int end) {
+    L = I16(FirstCount(end));
+    int row = ROW + L;
+    if (row <= kCols) {
+        ROW = I16(Clamp(row, 1, kCols));
+    } else {
+        ROW = I16(Clamp(row - kCols, 1, kCols));
+        if (LIG < kLines) {
+            LIG++;
+            PAGE = I16(PAGE + 1);
+        } else {
+            if (PauseCheck(kPromptMove)) return 1;
+            Scroll();
+        }
+    }
+    return 0;
+}
+
+int Interpreter::Back(char, int end) {
+    L = I16(-FirstCount(end));
+    ROW = I16(Clamp(ROW + L, 1, kCols));
+    return 0;
+}
+
+int Interpreter::Position(char, int end) {
+    int pos = 2;
+    bool second = NextParam(&pos, end);
+    int line = TempValue();
+    if (line < 1) line = 1;
+    if (line > kLines) {
+        line = kLines;
+        PAGE = kLines - 1;
+    }
+    int col = 1;
+    if (second) {
+        NextParam(&pos, end);
+        col = Clamp(TempValue(), 1, kCols);
+    }
+    LIG = I16(line);
+    ROW = I16(col);
+    return 0;
+}
+
+int Interpreter::ClearScreen(char, int) {
+    clrscr();
+    ROW = 1;
+    LIG = 1;
+    PAGE = 0;
+    return 0;
+}
+
+int Interpreter::EraseLine(char, int) {
+    // The line under the cursor goes and the lines below move up; the
+    // cursor stays on that line, at its start.
+    ROW = 1;
+    if (PAGE > 0) PAGE--;
+    DeleteLine(LIG);
+    return 0;
+}
+
+int Interpreter::Colours(char, int end) {
     BLINK = 0;
     int pos = 2;
     for (;;) {
@@ -197,155 +322,23 @@ void Colours(int end) {
         if (BLINK == 1) B = static_cast<int16_t>((B & 7) | 8);
         if (!more) break;
     }
-}
-
-// Carries out the sequence in SQC, whose last byte is the final one.
-// 1: the operator ended the play at a pause.
-int Execute(char final) {
-    const int end = static_cast<int>(std::strlen(SQC)) - 1;  // index of the final byte
-    switch (final) {
-    case 'A': {
-        L = I16(-UpDownCount(final));
-        LIG = I16(Clamp(LIG + L, 1, kLines));
-        PAGE = I16(LIG - 1);
-        break;
-    }
-    case 'B': {
-        L = I16(UpDownCount(final));
-        int lig = LIG + L;
-        if (lig < 1) {
-            LIG = 1;
-            PAGE = 0;
-        } else {
-            PAGE = I16(lig - 1);
-            LIG = I16(lig);
-        }
-        if (LIG > kLines) {
-            LIG = kLines;
-            if (PauseCheck(kPromptMove)) return 1;
-            Scroll();
-        }
-        break;
-    }
-    case 'C': {
-        L = I16(FirstCount(end));
-        int row = ROW + L;
-        if (row <= kCols) {
-            ROW = I16(Clamp(row, 1, kCols));
-        } else {
-            ROW = I16(Clamp(row - kCols, 1, kCols));
-            if (LIG < kLines) {
-                LIG++;
-                PAGE = I16(PAGE + 1);
-            } else {
-                if (PauseCheck(kPromptMove)) return 1;
-                Scroll();
-            }
-        }
-        break;
-    }
-    case 'D': {
-        L = I16(-FirstCount(end));
-        ROW = I16(Clamp(ROW + L, 1, kCols));
-        break;
-    }
-    case 'H':
-    case 'f': {
-        int pos = 2;
-        bool second = NextParam(&pos, end);
-        int line = TempValue();
-        if (line < 1) line = 1;
-        if (line > kLines) {
-            line = kLines;
-            PAGE = kLines - 1;
-        }
-        int col = 1;
-        if (second) {
-            NextParam(&pos, end);
-            col = Clamp(TempValue(), 1, kCols);
-        }
-        LIG = I16(line);
-        ROW = I16(col);
-        break;
-    }
-    case 'J':
-        clrscr();
-        ROW = 1;
-        LIG = 1;
-        PAGE = 0;
-        break;
-    case 'K':
-        // The line under the cursor goes and the lines below move up; the
-        // cursor stays on that line, at its start.
-        ROW = 1;
-        if (PAGE > 0) PAGE--;
-        DeleteLine(LIG);
-        break;
-    case 'm':
-        Colours(end);
-        break;
-    case 's':
-        sacol = ROW;
-        salig = LIG;
-        break;
-    case 'u':
-        ROW = sacol;
-        LIG = salig;
-        PAGE = I16(LIG - 1);
-        break;
-    default:  // h, l, p: nothing
-        break;
-    }
     return 0;
 }
 
-bool IsFinal(int c) {
-    switch (c) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'f': case 'J':
-    case 'K': case 'm': case 's': case 'u': case 'h': case 'l': case 'p':
-        return true;
-    default:
-        return false;
-    }
+int Interpreter::Save(char, int) {
+    sacol = ROW;
+    salig = LIG;
+    return 0;
 }
 
-}  // namespace
-
-void ResetPlay() {
-    E = 0;
-    LIG = 1;
-    ROW = 1;
-    L = 1;
-    F = 7;
-    B = 0;
-    BOLD = 0;
-    BLINK = 0;
-    sacol = 1;
-    salig = 1;
-    PAGE = 0;
-    std::memset(SQC, 0, sizeof SQC);
-    std::memset(TEMP, 0, sizeof TEMP);
-    TempLen = 0;
+int Interpreter::Restore(char, int) {
+    ROW = sacol;
+    LIG = salig;
+    PAGE = I16(LIG - 1);
+    return 0;
 }
 
-AnsState GetAnsState() {
-    AnsState s{E, LIG, ROW, L, F, B, BOLD, BLINK, sacol, salig, PAGE, {}, {}};
-    std::memcpy(s.SQC, SQC, sizeof SQC);
-    std::memcpy(s.TEMP, TEMP, sizeof TEMP);
-    return s;
-}
-
-void cxyfb(int ch, int x, int y, int attr) {
-    const uint8_t c = static_cast<uint8_t>(ch);
-    if (c == 0 || x < 0 || x >= Screen::W || y < 0 || y >= Screen::H) return;
-    TheConsole().scr.at(x, y) = Cell{c, static_cast<uint8_t>(attr)};
-}
-
-void blok(int x, int y, const char* text, int attr) {
-    for (int i = 0; text[i]; i++) cxyfb(static_cast<uint8_t>(text[i]), x + i, y, attr);
-}
-
-int Ans(int c) {
+int Interpreter::Feed(int c) {
     c &= 0xFF;
     if (E == 0) {
         switch (c) {
@@ -365,7 +358,7 @@ int Ans(int c) {
     }
     const bool escape_state = SQC[1] == 0;  // ESC alone so far
     const int len = static_cast<int>(std::strlen(SQC));
-    const bool final = !escape_state && IsFinal(c);
+    const Final* final = escape_state ? nullptr : FindFinal(c);
     // A byte 0 appended at the terminating zero changes nothing. Parameter
     // bytes beyond the buffer's room are dropped; the final byte always fits.
     if (len < kSqcSize - (final ? 1 : 2)) SQC[len] = static_cast<char>(c);
@@ -375,10 +368,32 @@ int Ans(int c) {
         return 0;
     }
     if (!final) return 0;
-    int r = Execute(static_cast<char>(c));
+    const int end = static_cast<int>(std::strlen(SQC)) - 1;  // index of the final byte
+    int r = (this->*final->run)(final->byte, end);
     EndSequence();
     return r;
 }
+
+// The one interpreter of the run; each play resets it.
+Interpreter ThePlay;
+
+}  // namespace
+
+void ResetPlay() { ThePlay.Reset(); }
+
+AnsState GetAnsState() { return ThePlay.State(); }
+
+void cxyfb(int ch, int x, int y, int attr) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (c == 0 || x < 0 || x >= Screen::W || y < 0 || y >= Screen::H) return;
+    TheConsole().scr.at(x, y) = Cell{c, static_cast<uint8_t>(attr)};
+}
+
+void blok(int x, int y, const char* text, int attr) {
+    for (int i = 0; text[i]; i++) cxyfb(static_cast<uint8_t>(text[i]), x + i, y, attr);
+}
+
+int Ans(int c) { return ThePlay.Feed(c); }
 
 int Ansi(const char* path) {
     ResetPlay();
