@@ -10,6 +10,7 @@
 #include "comm/conio.h"
 #include "comm/fossil.h"
 #include "comm/output.h"
+#include "platform/console.h"
 #include "platform/dosfile.h"
 
 namespace {
@@ -18,19 +19,25 @@ constexpr int kPaneCol = 33;
 constexpr int kPaneTop = 2;
 constexpr int kPaneRows = 17;
 constexpr int kPaneWidth = 45;
+constexpr uint8_t kPaneAttr = 10;  // the clear area's attribute, bright green on black
 constexpr int kTextBuf = 750;  // at least 30 zero bytes always follow the text
 constexpr int kTextMax = 720;
 
 void BlankPane() {
     if (AVT_MODE) {
         // AVATAR clear area: attribute 10, 17 rows, 45 columns from the
-        // cursor; the local screen is blanked directly.
+        // cursor; the local screen is blanked directly, in the attribute the
+        // code gives the caller's, whatever colour is in force.
         position(kPaneCol, kPaneTop);
-        block(0, "%c%c%c%c%c", 22, 12, 10, kPaneRows, kPaneWidth);
+        block(0, "%c%c%c%c%c", 22, 12, kPaneAttr, kPaneRows, kPaneWidth);
+        Screen& scr = TheConsole().scr;
+        const uint8_t in_force = scr.attr;
+        scr.attr = kPaneAttr;
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             gotoxy(kPaneCol, row);
             for (int i = 0; i < kPaneWidth; i++) putch(' ');
         }
+        scr.attr = in_force;
     } else {
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             position(kPaneCol, row);
@@ -64,27 +71,12 @@ void WriteText(const uint8_t* buf) {
 
 }  // namespace
 
-uint8_t SafeByte(uint8_t b) {
-    switch (b) {
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0C:
-    case 0x16:
-    case 0x19:
-    case 0x1B:
-        return ' ';
-    default:
-        return b;
-    }
-}
+uint8_t SafeByte(uint8_t b) { return b < 0x20 || b == 0x7F ? ' ' : b; }
 
 void SafeName(char* out, const char* name) {
     int n = 0;
     for (; n < 12 && name[n]; n++) {
-        uint8_t b = SafeByte(static_cast<uint8_t>(name[n]));
-        if (IsLineEnd(b)) b = ' ';
-        out[n] = static_cast<char>(b);
+        out[n] = static_cast<char>(SafeByte(static_cast<uint8_t>(name[n])));
     }
     out[n] = 0;
 }

@@ -9,13 +9,13 @@
 int ShowDesc(int index, const FileEntry* files, int count, const char* basepath);
 
 // File names and descriptions come from the file database, that is from
-// uploaders: they are data, never terminal control. A byte that a caller's
-// terminal would act on (bell, backspace, tab, form feed, the AVATAR command
-// and repeat bytes, ESC) is shown as a space; every other byte, PC glyphs
-// included, is shown as it is. The pane gives CR, LF and NUL their own
-// meaning before this mapping applies.
+// uploaders: they are data, never terminal control. Every byte below 20h and
+// 7Fh (DEL) is shown as a space on both screens: a caller's terminal would
+// act on any of them (bell, backspace, tab, vertical tab, form feed, shift
+// out and in, the AVATAR command and repeat bytes, ESC...). Bytes 80h-FFh
+// are the PC character set's glyphs and are shown as they are. The pane
+// gives CR, LF and NUL their own meaning before this mapping applies.
 uint8_t SafeByte(uint8_t b);
-// A name as it is drawn: SafeByte on every character, and CR and LF (which
-// mean nothing in a name) as spaces too; at most 12 characters. The stored
-// name is left as it is. `out` holds 13 bytes.
+// A name as it is drawn: SafeByte on every character, at most 12 characters.
+// The stored name is left as it is. `out` holds 13 bytes.
 void SafeName(char* out, const char* name);

@@ -430,7 +430,7 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     const char shown[] = "A [2J      Z";
     ExpectRow(scr(), 3, 17, shown, 0x03);
     ExpectRow(scr(), 3, 2, shown, 0x07);
-    ExpectRow(scr(), 4, 17, "\x81\xDB\x01\x7F\xFE.ZIP  ", 0x03);
+    ExpectRow(scr(), 4, 17, "\x81\xDB  \xFE.ZIP  ", 0x03);
     ExpectRow(scr(), 5, 17, "X Y Z       ", 0x03);
     EXPECT_STREQ(b.tags[0].Name, evil);  // stored as it came
     EXPECT_STREQ(b.filenames[0], evil);
@@ -444,7 +444,7 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     }
     EXPECT_NE(all.find(codes.blk(16, 2, shown, 3)), std::string::npos);
     EXPECT_NE(all.find(codes.blk(1, 2, shown, 7)), std::string::npos);
-    EXPECT_NE(all.find(codes.blk(16, 3, "\x81\xDB\x01\x7F\xFE.ZIP", 3)), std::string::npos);
+    EXPECT_NE(all.find(codes.blk(16, 3, "\x81\xDB  \xFE.ZIP", 3)), std::string::npos);
 }
 
 TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {

@@ -64,9 +64,9 @@ const PaneCase kCases[] = {
     {"smaller and negative pointers do not end a description", "ONETWO", {3, -5, 0, 2}, 0,
      {"TWO"}, 1},
     {"an empty file", "", {0}, 0, {}, 1},
-    {"terminal bytes show as spaces, glyphs as they are",
-     "\x07\x08\x09\x0C\x16\x19\x1B|\x01\x81\xDB\x7F\xFF\x1A", {0}, 0,
-     {"       |\x01\x81\xDB\x7F\xFF\x1A"}, 1},
+    {"control bytes and DEL show as spaces, glyphs as they are",
+     "\x07\x08\x09\x0C\x16\x19\x1B|\x01\x81\xDB\x7F\xFF\x1A\x0B\x0E\x0F", {0}, 0,
+     {"       | \x81\xDB \xFF    "}, 1},
 };
 
 class Pane : public ::testing::TestWithParam<std::tuple<int, int>> {
@@ -212,15 +212,16 @@ TEST_P(PaneMode, IndexOutsideTheListLeavesThePaneBlank) {
 INSTANTIATE_TEST_SUITE_P(Modes, PaneMode, ::testing::Values(0, 2),
                          [](const auto& p) { return std::string(p.param ? "Avatar" : "Ansi"); });
 
-TEST(SafeBytes, OnlyTheBytesATerminalActsOnBecomeSpaces) {
+TEST(SafeBytes, EveryControlByteAndDelBecomeSpacesGlyphsStay) {
     for (int b = 0; b < 256; b++) {
-        bool control = b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0C || b == 0x16 ||
-                       b == 0x19 || b == 0x1B;
+        bool control = b < 0x20 || b == 0x7F;
         EXPECT_EQ(SafeByte(static_cast<uint8_t>(b)), control ? ' ' : b) << b;
     }
     char out[13];
     SafeName(out, "A\rB\nC\x1b\x16.ZIPXX");
     EXPECT_STREQ(out, "A B C  .ZIPX");  // 12 characters at most
+    SafeName(out, "\x01\x0b\x0e\x0f\x1a\x7f\x80\xfe\xff");
+    EXPECT_STREQ(out, "      \x80\xfe\xff");
 }
 
 }  // namespace

@@ -460,12 +460,12 @@ const std::vector<Row>& Rows() {
              b.Replace(b.bbs.TxtPath(1), t);
          },
          [](const Visit& r) { EXPECT_TRUE(r.pane_blank()); }},
-        {"TxtTerminalCodes", "fdb<N>.txt", "ESC, AVATAR, bell, backspace, tab, form feed bytes",
+        {"TxtTerminalCodes", "fdb<N>.txt",
+         "ESC, AVATAR, bell, backspace, tab, form feed, 01h bytes",
          "each shown as a space; nothing outside the pane changes",
          [](Bbs& b) { b.Replace(b.bbs.TxtPath(1), "A\x1b[2J\x16\x08\x01\x01\x07\x08\x09\x0c\x19Z"); },
          [](const Visit& r) {
-             // 01h is a PC glyph, shown as it is.
-             EXPECT_EQ(r.pane(2), "A [2J  \x01\x01     Z") << Dump(r.quit());
+             EXPECT_EQ(r.pane(2), "A [2J         Z") << Dump(r.quit());
              EXPECT_EQ(r.listed(0), "ONE.ZIP");
          }},
         {"TxtLoneLineEnds", "fdb<N>.txt", "lone CR and lone LF", "each also swallows the byte after it",
