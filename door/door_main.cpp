@@ -11,6 +11,7 @@
 
 #include "ansi/player.h"
 #include "browse/selection.h"
+#include "browse/showdesc.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
 #include "comm/output.h"
@@ -103,6 +104,31 @@ int FailCleared(DoorStorage& st, const char* msg) {
     return 0;
 }
 
+// The status line, local screen only, yellow on blue. The caller's name and
+// location come from the drop file: a control byte in them is shown as a
+// space, and the text is cut at the row's end, so that the row holds its
+// text and the screen never scrolls under it.
+void StatusLine(const DoorStorage& st) {
+    constexpr int kStatusAttr = 14 + 16 * 1;
+    char text[kNameBuf + kLocationBuf + 64] = {};
+    if (PORT == -1)
+        std::snprintf(text, sizeof text, "Local Mode. <Esc> to quit");
+    else
+        std::snprintf(text, sizeof text, "%s of %s (%u bps) - Area #%d", st.name, st.location,
+                      st.baud, Area);
+    text[Screen::W] = 0;
+    for (char& c : text)
+        if (c) c = static_cast<char>(SafeByte(static_cast<uint8_t>(c)));
+    gotoxy(1, 25);
+    textcolor(14);
+    textbackground(1);
+    clreol();
+    blok(0, 24, text, kStatusAttr);
+    // The cursor where printing the text would have left it.
+    const int len = static_cast<int>(std::strlen(text));
+    gotoxy(len < Screen::W ? len + 1 : Screen::W, 25);
+}
+
 int16_t FileList(DoorStorage& st) {
     return Selection(st.filenames, st.n, 12, 17, 3, 18, 3, 31, 0, st.FileBasePath, st.files,
                      st.tags);
@@ -164,15 +190,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     Font(st.filepath);
     std::snprintf(st.filepath, sizeof st.filepath, "%s/tag.ans", st.HomeDir);
     Ansi(st.filepath);
-    // The status line, local screen only.
-    gotoxy(1, 25);
-    textcolor(14);
-    textbackground(1);
-    clreol();
-    if (PORT == -1)
-        lprintf("Local Mode. <Esc> to quit");
-    else
-        lprintf("%s of %s (%u bps) - Area #%d", st.name, st.location, st.baud, Area);
+    StatusLine(st);
     // Where the file database is.
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
