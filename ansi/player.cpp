@@ -10,6 +10,7 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/input.h"
 #include "comm/output.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -22,6 +23,8 @@ constexpr int kCols = 80;
 constexpr int kSqcSize = static_cast<int>(sizeof(AnsState::SQC));
 constexpr int kTempSize = static_cast<int>(sizeof(AnsState::TEMP));
 constexpr int kEsc = 27;
+constexpr int kTab = 9;
+constexpr int kCallerLines = 25;  // the caller's screen; line 25 is not drawn locally
 constexpr int kPromptAttr = 12;
 
 const char kPromptNewLine[] = "[Pause - Any Key Or (Esc) To Quit]";
@@ -61,7 +64,10 @@ class Interpreter : private AnsState {
     static const Final* FindFinal(int c);
 
     void EndSequence();
-    void Scroll() { DeleteLine(1); }
+    void Scroll() {
+        SCROLLED = 1;
+        DeleteLine(1);
+    }
     int PauseCheck(const char* prompt);
     int NewLine();
     int Draw(int c);
@@ -109,9 +115,23 @@ void Interpreter::EndSequence() {
     E = 0;
 }
 
-// Waits for the operator at a full page. 1: the play must end (Esc, the
-// caller gone, or the door told to stop). Without an operator's terminal
-// nobody can answer, so the play goes on at once and no prompt is drawn.
+// The caller's answer to a pause, taken from the line: 1 a key, -1 q or Q
+// (the play ends), 0 nothing yet. Bytes that make no key (the ESC and "["
+// of a cursor key) are taken as part of the answer still to come.
+int CallerAnswer() {
+    while (Fsl_kbhit()) {
+        const int k = RemoteKey(Fsl_Recv());
+        if (k == kDropped) continue;
+        return k == 255 ? -1 : 1;
+    }
+    return 0;
+}
+
+// Waits at a full page for the operator or the caller, whoever answers
+// first; the prompt is the operator's only. 1: the play must end (the
+// operator's Esc, the caller's q, the caller gone, or the door told to
+// stop). Without an operator's terminal the play goes on at once and no
+// prompt is drawn.
 int Interpreter::PauseCheck(const char* prompt) {
     if (PAGE != kLines) return 0;
     Console& con = TheConsole();
@@ -120,14 +140,20 @@ int Interpreter::PauseCheck(const char* prompt) {
         con.present();
         for (;;) {
             if (FslCD() || StopRequested()) return 1;
-            if (con.kbhit()) break;
+            if (con.kbhit()) {
+                int k = getch();
+                if (k == kEsc) return 1;
+                // An extended key comes as 0 and its scan code: the scan
+                // code belongs to this answer too, not to whoever reads
+                // keys next.
+                if (k == 0) getch();
+                break;
+            }
+            const int answer = CallerAnswer();
+            if (answer < 0) return 1;
+            if (answer > 0) break;
             con.wait_key(100);
         }
-        int k = getch();
-        if (k == kEsc) return 1;
-        // An extended key comes as 0 and its scan code: the scan code
-        // belongs to this answer too, not to whoever reads keys next.
-        if (k == 0) getch();
         DeleteLine(25);
     }
     PAGE = 0;
@@ -147,7 +173,7 @@ int Interpreter::NewLine() {
 }
 
 int Interpreter::Draw(int c) {
-    cxyfb(c, ROW - 1, LIG - 1, B * 16 + F);
+    if (!BOTTOM) cxyfb(c, ROW - 1, LIG - 1, B * 16 + F);
     ROW++;
     if (ROW > kCols) {
         ROW = 1;
@@ -211,7 +237,8 @@ int Interpreter::FirstCount(int end) {
 
 int Interpreter::Up(char final, int) {
     L = I16(-UpDownCount(final));
-    LIG = I16(Clamp(LIG + L, 1, kLines));
+    LIG = I16(Clamp((BOTTOM ? kCallerLines : LIG) + L, 1, kLines));
+    BOTTOM = 0;
     PAGE = I16(LIG - 1);
     return 0;
 }
@@ -263,6 +290,7 @@ int Interpreter::Position(char, int end) {
     bool second = NextParam(&pos, end);
     int line = TempValue();
     if (line < 1) line = 1;
+    BOTTOM = line >= kCallerLines ? 1 : 0;
     if (line > kLines) {
         line = kLines;
         PAGE = kLines - 1;
@@ -279,18 +307,24 @@ int Interpreter::Position(char, int end) {
 
 int Interpreter::ClearScreen(char, int) {
     clrscr();
+    BOTTOM = 0;
     ROW = 1;
     LIG = 1;
     PAGE = 0;
     return 0;
 }
 
-int Interpreter::EraseLine(char, int) {
-    // The line under the cursor goes and the lines below move up; the
-    // cursor stays on that line, at its start.
-    ROW = 1;
-    if (PAGE > 0) PAGE--;
-    DeleteLine(LIG);
+// As a caller's terminal erases: from the cursor to the end of the line (no
+// parameter or 0), from the start of the line to the cursor (1), or the
+// whole line (2), in the current colour; the cursor and the line count stay.
+int Interpreter::EraseLine(char, int end) {
+    int pos = 2;
+    NextParam(&pos, end);
+    const int how = TempValue();
+    if (how < 0 || how > 2 || BOTTOM) return 0;
+    const int from = how == 0 ? ROW : 1;
+    const int to = how == 1 ? ROW : kCols;
+    for (int x = from; x <= to; x++) cxyfb(' ', x - 1, LIG - 1, B * 16 + F);
     return 0;
 }
 
@@ -328,12 +362,14 @@ int Interpreter::Colours(char, int end) {
 int Interpreter::Save(char, int) {
     sacol = ROW;
     salig = LIG;
+    sabot = BOTTOM;
     return 0;
 }
 
 int Interpreter::Restore(char, int) {
     ROW = sacol;
     LIG = salig;
+    BOTTOM = sabot;
     PAGE = I16(LIG - 1);
     return 0;
 }
@@ -351,6 +387,9 @@ int Interpreter::Feed(int c) {
         case 13:
             return NewLine();
         case 7:
+            return 0;
+        case kTab:  // to the next tab stop, every 8 columns, writing nothing
+            ROW = I16(Clamp((ROW - 1) / 8 * 8 + 9, 1, kCols));
             return 0;
         default:
             return Draw(c);
@@ -423,5 +462,12 @@ int Ansi(const char* path) {
     }
     f.reset();
     DeleteLine(25);
+    // A picture that scrolled is no backdrop: the caller's screen scrolled
+    // at its line 25 and the local one at line 24, so what is left of it
+    // differs. Both are cleared the same way before the list is drawn.
+    if (ThePlay.State().SCROLLED) {
+        chcoul(37, 40, 0);
+        cls();
+    }
     return 0;
 }

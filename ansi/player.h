@@ -28,6 +28,11 @@ struct AnsState {
     // One parameter's characters (not zero-terminated: TempLen says how many).
     char TEMP[5] = {};
     int16_t TempLen = 0;
+    // 1 while the caller's cursor is on its line 25: the local screen keeps
+    // that line for the status line, so what is drawn there is left out.
+    int16_t BOTTOM = 0;
+    int16_t sabot = 0;     // BOTTOM saved with the position
+    int16_t SCROLLED = 0;  // 1 once the picture scrolled
 };
 
 // The interpreter's state back to its values at the start of a play (Ansi

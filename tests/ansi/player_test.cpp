@@ -16,6 +16,16 @@ namespace {
 
 const char kUpper[] = "[Pause - Any Key Or (Esc) To Quit]";
 const char kLower[] = "[Pause - Any key or (esc) to quit]";
+// What the caller gets at the end of a picture that scrolled: both screens
+// cleared the same way.
+const char kClearBoth[] = "\x1b[0;37;40m\x1b[2J";
+
+bool Blank(const Screen& s) {
+    for (int y = 0; y < Screen::H; y++)
+        for (int x = 0; x < Screen::W; x++)
+            if (s.at(x, y) != (Cell{' ', 7})) return false;
+    return true;
+}
 
 std::string WithCrLf(std::string_view s) {
     std::string out;
@@ -87,12 +97,19 @@ class Play : public ::testing::Test {
 TEST_F(Play, ThirtyLinesPauseOnceThenScroll) {
     con.push('x');
     con.esc_when_empty = true;  // a second pause would end the play
-    EXPECT_EQ(PlayFile(NumberedLines(1, 30)), 0);
+    EXPECT_EQ(Feed(NumberedLines(1, 30)), 0);
     ASSERT_EQ(con.prompts, std::vector<std::string>{kUpper});
     EXPECT_EQ(con.prompt_attrs, std::vector<int>{12});
     EXPECT_GE(con.presents, 1);
     EXPECT_EQ(Lines(con.scr), LinesOf(8, 30));
-    EXPECT_EQ(sent(), WithCrLf(NumberedLines(1, 30)));
+    // Played as the start screen: the same pause, and the picture that
+    // scrolled is cleared from both screens at the end.
+    con.prompts.clear();
+    con.push('x');
+    EXPECT_EQ(PlayFile(NumberedLines(1, 30)), 0);
+    EXPECT_EQ(con.prompts, std::vector<std::string>{kUpper});
+    EXPECT_EQ(sent(), WithCrLf(NumberedLines(1, 30)) + kClearBoth);
+    EXPECT_TRUE(Blank(con.scr)) << "both screens cleared";
 }
 
 TEST_F(Play, ScreenAtThePauseShowsLinesOneToTwentyFour) {
@@ -265,18 +282,56 @@ TEST_F(Play, ClearScreen) {
     }
 }
 
-TEST_F(Play, EraseRemovesTheCursorLine) {
-    Feed("one\ntwo\nthree\n\x1b[2;5H\x1b[K*");
-    auto l = Lines(con.scr);
-    EXPECT_EQ(l[0], "one");
-    EXPECT_EQ(l[1], "*hree");
-    EXPECT_EQ(l[2], "");
-    AnsState s = GetAnsState();
-    EXPECT_EQ(s.LIG, 2);
-    EXPECT_EQ(s.PAGE, 2);
+// Erasing in the line, as a caller's terminal does it: in the colour in
+// force, the cursor and the line count staying, no line removed.
+TEST_F(Play, EraseInTheLine) {
+    struct Case {
+        const char* seq;
+        const char* line2;  // '#' an untouched cell, '_' an erased one
+    } cases[] = {
+        {"\x1b[K", "two_____"},
+        {"\x1b[0K", "two_____"},
+        {"\x1b[1K", "____####"},
+        {"\x1b[2K", "________"},
+        {"\x1b[3K", "two#####"},  // no such erase: nothing happens
+    };
+    for (auto& c : cases) {
+        ResetPlay();
+        Fill('#');
+        Feed("one\ntwo\nthree\n\x1b[2;4H\x1b[1;33;44m");
+        const AnsState before = GetAnsState();
+        Feed(c.seq);
+        AnsState s = GetAnsState();
+        EXPECT_EQ(s.LIG, before.LIG) << Hex(c.seq);
+        EXPECT_EQ(s.ROW, before.ROW) << Hex(c.seq);
+        EXPECT_EQ(s.PAGE, before.PAGE) << Hex(c.seq);
+        EXPECT_EQ(con.scr.row_text(1).substr(0, 4), "one#") << Hex(c.seq);
+        EXPECT_EQ(con.scr.row_text(3).substr(0, 6), "three#") << Hex(c.seq);
+        for (int x = 0; x < 80; x++) {
+            const char want = x < 8 ? c.line2[x] : c.line2[7];
+            const Cell cell = con.scr.at(x, 1);
+            if (want == '_')
+                EXPECT_EQ(cell, (Cell{' ', 0x1E})) << Hex(c.seq) << " col " << x + 1;
+            else
+                EXPECT_NE(cell, (Cell{' ', 0x1E})) << Hex(c.seq) << " col " << x + 1;
+        }
+    }
+    // The next character lands where the cursor was.
     ResetPlay();
-    Feed("\x1b[K");
-    EXPECT_EQ(GetAnsState().PAGE, 0) << "not below 0";
+    Feed("abcdef\x1b[1;3H\x1b[K*");
+    EXPECT_EQ(Lines(con.scr)[0], "ab*");
+}
+
+TEST_F(Play, TabMovesToTheNextEighthColumnWithoutWriting) {
+    Fill('#');
+    Feed("\x1b[1;1H\tA\x1b[2;8H\tB\x1b[3;9H\tC\x1b[4;75H\tD\x1b[5;80H\tE");
+    EXPECT_EQ(con.scr.row_text(1).substr(0, 10), "########A#");
+    EXPECT_EQ(con.scr.at(8, 0), (Cell{'A', 7}));
+    EXPECT_EQ(con.scr.at(8, 1).ch, 'B');
+    EXPECT_EQ(con.scr.at(16, 2).ch, 'C');
+    EXPECT_EQ(con.scr.at(79, 3).ch, 'D');  // no stop after column 80
+    EXPECT_EQ(con.scr.at(79, 4).ch, 'E');
+    EXPECT_EQ(con.scr.at(0, 1).ch, '#') << "nothing written on the way";
 }
 
 TEST_F(Play, EscapeFollowedByAnotherByte) {
@@ -373,20 +428,62 @@ TEST_F(Play, EscAtAPauseInsideASequence) {
 
 TEST_F(Play, ExtendedKeyAtAPauseIsTakenWhole) {
     con.push(kExtended | 80);
-    PlayFile(NumberedLines(1, 26));
+    Feed(NumberedLines(1, 26));
     EXPECT_EQ(con.prompts.size(), 1u);
     EXPECT_FALSE(con.kbhit()) << "the scan code was left for the next reader";
     EXPECT_EQ(Lines(con.scr)[0], "Line 4");
 }
 
+// Nobody at the operator's terminal: a key from the caller answers the
+// pause, and is taken, not left for the browser.
+TEST_F(Play, TheCallerAnswersThePause) {
+    struct Case {
+        const char* what;
+        std::string keys;
+    } cases[] = {
+        {"Space", " "},
+        {"a cursor key, taken whole", "\x1b[B"},
+        {"ESC and [ alone wait for the key that follows", std::string("\x1b[") + "x"},
+    };
+    for (auto& c : cases) {
+        clrscr();
+        ResetPlay();
+        env.line.rx.clear();
+        env.line.queue(c.keys);
+        EXPECT_EQ(Feed(NumberedLines(1, 30)), 0) << c.what;
+        EXPECT_FALSE(con.gave_up) << c.what;
+        EXPECT_TRUE(env.line.rx.empty()) << c.what;
+        EXPECT_EQ(Lines(con.scr), LinesOf(8, 30)) << c.what;
+    }
+    // The prompt is the operator's alone.
+    env.line.queue(" ");
+    PlayFile(NumberedLines(1, 30));
+    EXPECT_EQ(sent(), WithCrLf(NumberedLines(1, 30)) + kClearBoth);
+}
+
+TEST_F(Play, TheCallersQEndsThePlayAtAPause) {
+    for (const char* q : {"q", "Q"}) {
+        env.line.sent.clear();
+        env.line.queue(q);
+        EXPECT_EQ(PlayFile(NumberedLines(1, 30)), 0) << q;
+        EXPECT_FALSE(con.gave_up) << q;
+        EXPECT_TRUE(env.line.rx.empty()) << q;
+        EXPECT_EQ(Lines(con.scr), LinesOf(1, 24)) << q;
+        EXPECT_EQ(sent(), WithCrLf(NumberedLines(1, 23)) + "Line 24") << q;
+    }
+}
+
 TEST_F(Play, NoOperatorNoWait) {
     con.terminal = false;
     con.push('q');
+    env.line.queue("q");
+    EXPECT_EQ(Feed(NumberedLines(1, 30)), 0);
+    EXPECT_EQ(Lines(con.scr), LinesOf(8, 30));
     EXPECT_EQ(PlayFile(NumberedLines(1, 30)), 0);
     EXPECT_EQ(con.keys.size(), 1u) << "no key taken";
+    EXPECT_EQ(env.line.rx.size(), 1u) << "no caller's key taken";
     EXPECT_EQ(con.waits, 0);
-    EXPECT_EQ(Lines(con.scr), LinesOf(8, 30));
-    EXPECT_EQ(sent(), WithCrLf(NumberedLines(1, 30)));
+    EXPECT_EQ(sent(), WithCrLf(NumberedLines(1, 30)) + kClearBoth);
 }
 
 TEST_F(Play, CarrierLostAtAPauseEndsThePlay) {
@@ -471,8 +568,17 @@ TEST_F(Play, SplitAtEveryByteGivesTheSameScreen) {
     pic += "\x1b[u\x1b[3Cend\x1b[10;70H\x1b[20C!\x1b[99Bdown\x1b[7;";
     con.terminal = false;
     PlayFile(pic);
-    const Screen ref = con.scr;
     const AnsState ref_state = GetAnsState();
+    // The picture scrolled, so the play ends by clearing both screens; the
+    // picture as drawn is the interpreter's, fed the file's bytes whole.
+    EXPECT_EQ(sent(), WithCrLf(pic) + kClearBoth);
+    ResetPlay();
+    clrscr();
+    Feed(pic);
+    gotoxy(1, 25);
+    delline();
+    const Screen ref = con.scr;
+    ASSERT_TRUE(SameState(GetAnsState(), ref_state));
     for (size_t k = 0; k <= pic.size(); k++) {
         PromptConsole a, b;
         a.terminal = b.terminal = false;

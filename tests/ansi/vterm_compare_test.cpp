@@ -133,5 +133,47 @@ TEST_F(AgainstVterm, TheDoorsStartScreen) {
     EXPECT_TRUE(d.empty()) << d;
 }
 
+// A background painted with erase-to-end-of-line, as most pictures do it.
+TEST_F(AgainstVterm, EraseToTheEndOfTheLinePaintsTheBackground) {
+    std::string a = E + "2J" + E + "H";
+    for (int r = 1; r <= 6; r++)
+        a += E + std::to_string(40 + r) + "m" + E + "1;3" + std::to_string(r) + "m row " +
+             std::to_string(r) + E + "K" + E + "0m\r\n";
+    a += "text to keep" + E + "1;5H" + E + "1K" + E + "8;40H" + E + "45m" + E + "2K" + E + "0m";
+    a += E + "10;1Hafter the erases, all in place";
+    std::string d = Compare(a);
+    EXPECT_TRUE(d.empty()) << d;
+}
+
+TEST_F(AgainstVterm, TabMovesWithoutWriting) {
+    std::string a = E + "2J" + E + "H" + E + "44m" + std::string(70, '.') + E + "0m\r\n";
+    a += "\tone\ttwo\t\tfour\r\n" + E + "3;5H\tx" + E + "4;77H\ty\r\n" + E + "1;1H\t\tz";
+    std::string d = Compare(a);
+    EXPECT_TRUE(d.empty()) << d;
+}
+
+// An 80x25 picture's bottom bar goes on the caller's line 25; the local
+// line 24 keeps its own art.
+TEST_F(AgainstVterm, BottomBarOnLineTwentyFive) {
+    std::string a = E + "2J" + E + "H";
+    for (int r = 1; r <= 24; r++) a += E + std::to_string(r) + ";1H" + E + "36mart of line " + std::to_string(r);
+    a += E + "25;1H" + E + "1;37;44m bottom bar, line 25 " + E + "K";
+    a += E + "25;60H" + E + "0m" + E + "32mmore bar";
+    a += E + "A" + E + "31m up from 25";
+    a += E + "30;5H" + E + "33m beyond 25" + E + "3A" + E + "35m three up" + E + "24;70Hlast";
+    std::string d = Compare(a);
+    EXPECT_TRUE(d.empty()) << d;
+}
+
+// A picture taller than the screen scrolls; what is left of it differs
+// between a 25-line terminal and the 24 local lines, so both are cleared.
+TEST_F(AgainstVterm, APictureThatScrolledIsClearedOnBothSides) {
+    std::string a = E + "1;33;44m";
+    for (int r = 1; r <= 32; r++) a += "line " + std::to_string(r) + E + "K\r\n";
+    a += E + "5;5Hend";
+    std::string d = Compare(a);
+    EXPECT_TRUE(d.empty()) << d;
+}
+
 }  // namespace
 #endif
