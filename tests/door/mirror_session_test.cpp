@@ -1,0 +1,156 @@
+// The caller's screen and the operator's, equal cell for cell after the
+// start screen and after every key of long random sessions, in both
+// terminal modes, over hostile data: names and descriptions holding every
+// control byte, a caller's name with line ends and ESC, start screens that
+// erase to the end of lines, use tabs, draw a bottom bar on line 25 or
+// scroll, and an empty area.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/mirror_session.h"
+#include "tests/support/text.h"
+
+namespace {
+
+// Every byte 01h-1Fh and 7Fh, the ones a terminal may act on.
+std::string ControlBytes() {
+    std::string s;
+    for (int b = 1; b < 0x20; b++) s += static_cast<char>(b);
+    s += '\x7f';
+    return s;
+}
+
+std::vector<rec::BbsFile> HostileFiles(int n) {
+    const std::string ctl = ControlBytes();
+    std::vector<rec::BbsFile> files;
+    for (int i = 0; i < n; i++) {
+        rec::BbsFile f;
+        char name[16];
+        std::snprintf(name, sizeof name, "FILE%04d.ZIP", i + 1);
+        f.hdr.name = name;
+        if (i < 8) f.hdr.name = "F" + ctl.substr(static_cast<size_t>(4 * i), 4) + "A.ZIP";
+        if (i == 9) f.hdr.name = "\x81\xDB\xB0\xFE.ZIP";
+        f.hdr.size = 1000 * (i + 1) + i;
+        f.hdr.downloads = static_cast<int16_t>(i * 3);
+        f.hdr.attr = (i % 5 == 0) ? 4 : 0;
+        f.desc = "Description " + std::to_string(i + 1) + "\r\n";
+        if (i % 3 == 0) f.desc += "bytes <" + ctl + "> end\r\n";
+        if (i % 4 == 1) f.desc += "\x1b[2J\x1b[1;31mnot a code\x0b\x0b\x0e\x0fshifted\r\n";
+        if (i % 7 == 2) f.desc += std::string(50, '\xdb') + "\r\n\xb0\xb1\xb2 glyphs\r\n";
+        if (i == 11) f.desc.clear();
+        files.push_back(f);
+    }
+    return files;
+}
+
+const std::string E = "\x1b[";
+
+// A picture that fits: a background painted with erase-to-end-of-line,
+// tabbed columns, and an 80x25 picture's bottom bar on line 25.
+std::string FittingPicture() {
+    std::string a = E + "2J" + E + "H" + E + "1;33;44m  QRIX file tagger" + E + "K" + E + "0m\r\n";
+    a += "Name\tSize\tWhat\r\n";
+    for (int r = 3; r <= 23; r++)
+        a += E + "4" + std::to_string(r % 8) + "m" + E + "3" + std::to_string((r + 3) % 8) + "m" +
+             std::to_string(r) + "\t\xb0\xb1\xb2\t" + std::string(static_cast<size_t>(r), '\xdb') +
+             E + "K" + E + "0m\r\n";
+    a += E + "24;1H" + E + "36mline 24 of the picture" + E + "K";
+    a += E + "25;1H" + E + "1;37;44m F1 help  Space tag  E tag list  Q quit " + E + "K" + E + "0m";
+    a += E + "25;70H" + E + "31mbar end";
+    return a;
+}
+
+// A picture taller than the screen: 32 lines.
+std::string TallPicture() {
+    std::string a = E + "2J" + E + "H";
+    for (int r = 1; r <= 32; r++)
+        a += E + "4" + std::to_string(r % 8) + "m" + E + "1;3" + std::to_string((r + 2) % 8) +
+             "m line " + std::to_string(r) + "\tof 32" + E + "K" + E + "0m\r\n";
+    return a;
+}
+
+struct SessionCase {
+    const char* what;
+    bool avatar;
+    std::string picture;
+};
+
+class Session : public ::testing::TestWithParam<int> {};
+
+const SessionCase kSessions[] = {
+    {"AnsiFits", false, FittingPicture()},
+    {"AnsiTall", false, TallPicture()},
+    {"AvatarFits", true, FittingPicture()},
+    {"AvatarTall", true, TallPicture()},
+};
+
+TEST_P(Session, CallerAndOperatorAgreeAfterEveryKey) {
+    const SessionCase& c = kSessions[GetParam()];
+    MirrorSession s;
+    s.avatar = c.avatar;
+    s.files = HostileFiles(40);
+    s.start_screen = c.picture;
+    s.name = "Joe\nBloggs\r\x1b[2J";
+    s.location = "Town\x0b\x07\x08";
+    s.seed = 12 + static_cast<uint32_t>(GetParam());
+    s.keys = 3000;
+    MirrorOutcome o = RunMirrorSession(s);
+    EXPECT_EQ(o.failure, "");
+    EXPECT_EQ(o.keys_sent, s.keys);
+    EXPECT_GT(o.compared, s.keys);
+    EXPECT_GT(o.visits, 1) << "the caller's q starts another visit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, Session,
+                         ::testing::Range(0, static_cast<int>(std::size(kSessions))),
+                         [](const auto& p) { return std::string(kSessions[p.param].what); });
+
+// The status line holds its text: control bytes in the caller's name and
+// location are spaces, and nothing scrolls the operator's screen.
+TEST(MirrorStatusLine, ControlBytesInTheCallersNameAreSpaces) {
+    for (bool avatar : {false, true}) {
+        MirrorSession s;
+        s.avatar = avatar;
+        s.files = HostileFiles(5);
+        s.start_screen = FittingPicture();
+        s.name = "Joe\nBloggs\r\x1b[2J";
+        s.location = "Town\x0b\x07\x08";
+        s.keys = 3;
+        MirrorOutcome o = RunMirrorSession(s);
+        EXPECT_EQ(o.failure, "") << (avatar ? "AVATAR" : "ANSI");
+        std::string want = "Joe Bloggs  [2J of Town    (38400 bps) - Area #1";
+        want.resize(80, ' ');
+        EXPECT_EQ(o.first.row_text(25), want) << Dump(o.first);
+        for (int x = 0; x < 80; x++) ASSERT_EQ(o.first.at(x, 24).attr, 0x1E) << x;
+    }
+}
+
+TEST(MirrorStatusLine, ALongNameAndLocationAreCutAtTheRowsEnd) {
+    MirrorSession s;
+    s.files = HostileFiles(5);
+    s.name = std::string(35, 'N');
+    s.location = std::string(25, 'L');
+    s.keys = 3;
+    MirrorOutcome o = RunMirrorSession(s);
+    EXPECT_EQ(o.failure, "");
+    std::string want = std::string(35, 'N') + " of " + std::string(25, 'L') + " (38400 bps) - A";
+    EXPECT_EQ(o.first.row_text(25), want) << Dump(o.first);
+    EXPECT_EQ(o.first.row_text(20).substr(31, 10), "1000 bytes") << "nothing scrolled\n" << Dump(o.first);
+}
+
+// An empty area: the pane is cleared in the same colour on both sides.
+TEST(MirrorEmptyArea, BothModes) {
+    for (bool avatar : {false, true}) {
+        MirrorSession s;
+        s.avatar = avatar;
+        s.start_screen = FittingPicture();
+        s.keys = 200;
+        MirrorOutcome o = RunMirrorSession(s);
+        EXPECT_EQ(o.failure, "") << (avatar ? "AVATAR" : "ANSI");
+        EXPECT_EQ(o.keys_sent, s.keys);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "tests/support/mirror_session.h"
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <random>
+
+#include "door/door_main.h"
+#include "door/globals.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/fossil_driver.h"
+#include "platform/headless_console.h"
+#include "platform/stop.h"
+
+namespace {
+
+bool SameLook(Cell a, Cell b) {
+    if (a.ch != b.ch) return false;
+    if (a.ch == ' ' || a.ch == 0 || a.ch == 255) return (a.attr & 0x70) == (b.attr & 0x70);
+    return (a.attr & 0x7F) == (b.attr & 0x7F);
+}
+
+std::string Utf8Row(const Screen& s, int row1) {
+    std::string out;
+    for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(s.at(x, row1 - 1).ch);
+    return out;
+}
+
+template <class C>
+std::string Utf8Row(const C& c, int row1) {
+    std::string out;
+    for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(c.cell(x, row1 - 1).ch);
+    return out;
+}
+
+template <class C>
+std::string Difference(const C& caller, const Screen& local, int from, int to) {
+    for (int r = from; r <= to; r++)
+        for (int x = 0; x < Screen::W; x++) {
+            Cell c = caller.cell(x, r - 1), l = local.at(x, r - 1);
+            if (SameLook(c, l)) continue;
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "line %d col %d: caller %02X attr %02X, operator %02X attr %02X\n", r,
+                          x + 1, c.ch, c.attr, l.ch, l.attr);
+            return buf + std::string("caller:   |") + Utf8Row(caller, r) + "|\noperator: |" +
+                   Utf8Row(local, r) + "|\n";
+        }
+    return {};
+}
+
+// The caller's keys: what a caller's terminal sends for each, drawn with
+// these weights. q ends a visit (or leaves the tag list), so it is rare.
+struct Key {
+    const char* bytes;
+    int weight;
+};
+const Key kKeys[] = {
+    {" ", 8},  {"\r", 3},  {"2", 4},  {"8", 4},  {"4", 2},  {"6", 2},  {"A", 1},
+    {"B", 1},  {"C", 1},   {"D", 1},  {"\x1b[A", 2}, {"\x1b[B", 2}, {"\x1b[C", 1},
+    {"\x1b[D", 1}, {"G", 1}, {"H", 1}, {"I", 1},  {"O", 1},  {"P", 1},  {"E", 2},
+    {"e", 1},  {"x", 1},   {"1", 1},
+};
+
+// The line as the door's FOSSIL driver: bytes sent pile up for the caller's
+// screen, the caller's keys are queued, and a wait for a key is where the
+// screens are compared.
+class SessionLine : public FossilDriver {
+  public:
+    std::string out;
+    std::deque<uint8_t> rx;
+    bool carrier = true;
+    std::function<void()> on_idle;
+
+    uint16_t Int14(uint8_t ah, uint8_t al, uint16_t) override {
+        switch (ah) {
+        case fossil::kInit:
+            return fossil::kSignature;
+        case fossil::kStatus:
+            return carrier ? 0x6080 : 0x6000;
+        case fossil::kPeek:
+            return rx.empty() ? 0xFFFF : rx.front();
+        case fossil::kReceive: {
+            if (rx.empty()) return 0x8000;
+            uint8_t b = rx.front();
+            rx.pop_front();
+            return b;
+        }
+        case fossil::kTransmitNoWait:
+            out += static_cast<char>(al);
+            return 1;
+        case fossil::kPurgeInput:
+            rx.clear();
+            return 0;
+        default:
+            return 0;
+        }
+    }
+    void Idle(int, int) override {
+        if (on_idle) on_idle();
+    }
+};
+
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    char b[8];
+    for (unsigned char c : bytes) {
+        if (c > 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(b, sizeof b, "<%02X>", c);
+            out += b;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ScreenDifference(const VtermScreen& caller, const Screen& local, int from, int to) {
+    return Difference(caller, local, from, to);
+}
+std::string ScreenDifference(const AvatarScreen& caller, const Screen& local, int from, int to) {
+    return Difference(caller, local, from, to);
+}
+
+MirrorOutcome RunMirrorSession(const MirrorSession& s) {
+    MirrorOutcome o;
+    rec::BbsFixture bbs;
+    bbs.AddArea(1, s.files);
+    const std::string doordir = bbs.root.path() + "/door";
+    rec::MakeDirs(doordir);
+    if (!s.start_screen.empty()) rec::WriteFile(doordir + "/tag.ans", s.start_screen);
+    const std::string exe = doordir + "/qrix";
+    rec::ScopedEnv ra("RA", bbs.bbsdir.c_str());
+    rec::ScopedCwd cwd(bbs.nodedir);
+
+    VtermScreen ansi;
+    AvatarScreen avt;
+    SessionLine line;
+    std::mt19937 rng(s.seed);
+    int total_weight = 0;
+    for (const Key& k : kKeys) total_weight += k.weight;
+    std::deque<std::string> recent;  // the last keys, for the failure message
+
+    auto caller_diff = [&](const Screen& local) {
+        if (s.avatar) {
+            avt.feed(line.out);
+        } else {
+            ansi.feed(line.out);
+        }
+        line.out.clear();
+        return s.avatar ? ScreenDifference(avt, local, 1, 24) : ScreenDifference(ansi, local, 1, 24);
+    };
+    auto next_key = [&]() {
+        const uint32_t r = rng();
+        if (r % 160 == 0) return std::string("q");
+        int w = static_cast<int>((r >> 8) % static_cast<uint32_t>(total_weight));
+        for (const Key& k : kKeys) {
+            if (w < k.weight) return std::string(k.bytes);
+            w -= k.weight;
+        }
+        return std::string(" ");
+    };
+
+    while (o.failure.empty() && o.keys_sent < s.keys) {
+        o.visits++;
+        HeadlessConsole con;  // a new door process: a new operator's screen
+        SetConsole(&con);
+        SetFossil(&line);
+        SetBios(nullptr);
+        ClearStop();
+        line.carrier = true;
+        line.rx.clear();
+        bbs.WriteExitInfo(38400, s.name, s.location, s.avatar ? 2 : 0, 1);
+        if (s.setting) s.setting();
+        line.on_idle = [&]() {
+            if (o.compared++ == 0) o.first = con.scr;
+            std::string d = caller_diff(con.scr);
+            if (!d.empty()) {
+                std::string keys;
+                for (auto& k : recent) keys += "[" + Visible(k) + "] ";
+                char head[120];
+                std::snprintf(head, sizeof head, "visit %d, after %d keys (last ones: ", o.visits,
+                              o.keys_sent);
+                o.failure = head + keys + "):\n" + d;
+            }
+            if (!o.failure.empty() || o.keys_sent >= s.keys) {
+                line.carrier = false;  // the caller goes: every wait reads as quit
+                return;
+            }
+            std::string k = next_key();
+            for (unsigned char c : k) line.rx.push_back(c);
+            recent.push_back(k);
+            if (recent.size() > 8) recent.pop_front();
+            o.keys_sent++;
+        };
+        const char* argv[] = {"qrix", "1"};
+        DoorHost host;
+        host.exe_path = exe.c_str();
+        host.check_crc = false;
+        const int before = o.compared;
+        door_main(2, argv, host);
+        if (o.compared == before && o.failure.empty())
+            o.failure = "visit " + std::to_string(o.visits) + ": the door never waited for a key";
+        line.on_idle = nullptr;
+        SetConsole(nullptr);
+        SetFossil(nullptr);
+        ResetGlobals();
+        // The visit ended by the caller's q: the next one starts.
+    }
+    o.taglist = rec::ReadFile(bbs.TagListPath());
+    return o;
+}

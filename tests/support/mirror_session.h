@@ -1,0 +1,47 @@
+// A caller's long random session over the whole door, run in this process:
+// the main flow on a headless operator's console and a scripted line. Each
+// time the door waits for a key, the caller's screen (libvterm for ANSI, the
+// test AVATAR screen for AVATAR, fed every byte the door sent) is compared
+// cell for cell with the operator's screen model on lines 1-24; then the
+// next random key goes out. A visit the caller ends with q is followed by
+// another until all keys are spent, the caller's terminal kept between them.
+// `setting` runs before each visit, so that the same session can be run
+// under another line mode.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "tests/support/avatar_screen.h"
+#include "tests/support/records.h"
+#include "tests/support/vterm_screen.h"
+
+struct MirrorSession {
+    bool avatar = false;
+    std::vector<rec::BbsFile> files;  // the files of area 1, the caller's area
+    std::string start_screen;         // tag.ans in the door's directory; none when empty
+    std::string name = "Test Caller";
+    std::string location = "Pty Town";
+    uint32_t seed = 12;
+    int keys = 2000;                  // caller's keys in all visits
+    std::function<void()> setting;    // before each visit
+};
+
+struct MirrorOutcome {
+    std::string failure;  // the first difference, with the keys that led to it; empty: none
+    int compared = 0;     // screen comparisons made
+    int visits = 0;
+    int keys_sent = 0;
+    std::string taglist;  // taglist.ra as the last visit left it
+    Screen first;         // the operator's screen at the first wait for a key
+};
+
+MirrorOutcome RunMirrorSession(const MirrorSession& s);
+
+// The first cell of lines [from, to] that looks different on the caller's
+// screen and the operator's (a blank shows only its background), as a
+// readable message with both lines; empty when they agree.
+std::string ScreenDifference(const VtermScreen& caller, const Screen& local, int from, int to);
+std::string ScreenDifference(const AvatarScreen& caller, const Screen& local, int from, int to);
