@@ -18,21 +18,25 @@
 
 namespace {
 
-constexpr int kLines = 24;  // lines the interpreter draws on
+constexpr int kLines = 24; // lines the interpreter draws on
 constexpr int kCols = 80;
 constexpr int kSqcSize = static_cast<int>(sizeof(AnsState::SQC));
 constexpr int kTempSize = static_cast<int>(sizeof(AnsState::TEMP));
 constexpr int kEsc = 27;
 constexpr int kTab = 9;
-constexpr int kCallerLines = 25;  // the caller's screen; line 25 is not drawn locally
+constexpr int kCallerLines = 25; // the caller's screen; line 25 is not drawn locally
 constexpr int kPromptAttr = 12;
 
 const char kPromptNewLine[] = "[Pause - Any Key Or (Esc) To Quit]";
 const char kPromptMove[] = "[Pause - Any key or (esc) to quit]";
 
-int16_t I16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+int16_t I16(int v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // Deletes one line of the local screen through the console library, whose
 // cursor the player keeps on line 1 or 25.
@@ -92,12 +96,10 @@ class Interpreter : private AnsState {
 // Every final byte the interpreter knows, and what it does. A byte not here
 // never ends a sequence: it is collected with the parameters.
 const Interpreter::Final Interpreter::kFinals[] = {
-    {'A', &Interpreter::Up},          {'B', &Interpreter::Down},
-    {'C', &Interpreter::Forward},     {'D', &Interpreter::Back},
-    {'H', &Interpreter::Position},    {'f', &Interpreter::Position},
-    {'J', &Interpreter::ClearScreen}, {'K', &Interpreter::EraseLine},
-    {'m', &Interpreter::Colours},     {'s', &Interpreter::Save},
-    {'u', &Interpreter::Restore},     {'h', &Interpreter::Nothing},
+    {'A', &Interpreter::Up},          {'B', &Interpreter::Down},      {'C', &Interpreter::Forward},
+    {'D', &Interpreter::Back},        {'H', &Interpreter::Position},  {'f', &Interpreter::Position},
+    {'J', &Interpreter::ClearScreen}, {'K', &Interpreter::EraseLine}, {'m', &Interpreter::Colours},
+    {'s', &Interpreter::Save},        {'u', &Interpreter::Restore},   {'h', &Interpreter::Nothing},
     {'l', &Interpreter::Nothing},     {'p', &Interpreter::Nothing},
 };
 
@@ -192,11 +194,13 @@ int Interpreter::Draw(int c) {
 // the first other character; no digits is 0. Only the low 16 bits count.
 int Interpreter::TempValue() const {
     int i = 0;
-    while (i < TempLen && TEMP[i] == ' ') i++;
+    while (i < TempLen && TEMP[i] == ' ')
+        i++;
     bool neg = false;
     if (i < TempLen && (TEMP[i] == '+' || TEMP[i] == '-')) neg = TEMP[i++] == '-';
-    long v = 0;  // at most five digits
-    while (i < TempLen && TEMP[i] >= '0' && TEMP[i] <= '9') v = v * 10 + (TEMP[i++] - '0');
+    long v = 0; // at most five digits
+    while (i < TempLen && TEMP[i] >= '0' && TEMP[i] <= '9')
+        v = v * 10 + (TEMP[i++] - '0');
     return I16(static_cast<int>(neg ? -v : v));
 }
 
@@ -324,7 +328,8 @@ int Interpreter::EraseLine(char, int end) {
     if (how < 0 || how > 2 || BOTTOM) return 0;
     const int from = how == 0 ? ROW : 1;
     const int to = how == 1 ? ROW : kCols;
-    for (int x = from; x <= to; x++) cxyfb(' ', x - 1, LIG - 1, B * 16 + F);
+    for (int x = from; x <= to; x++)
+        cxyfb(' ', x - 1, LIG - 1, B * 16 + F);
     return 0;
 }
 
@@ -388,14 +393,14 @@ int Interpreter::Feed(int c) {
             return NewLine();
         case 7:
             return 0;
-        case kTab:  // to the next tab stop, every 8 columns, writing nothing
+        case kTab: // to the next tab stop, every 8 columns, writing nothing
             ROW = I16(Clamp((ROW - 1) / 8 * 8 + 9, 1, kCols));
             return 0;
         default:
             return Draw(c);
         }
     }
-    const bool escape_state = SQC[1] == 0;  // ESC alone so far
+    const bool escape_state = SQC[1] == 0; // ESC alone so far
     const int len = static_cast<int>(std::strlen(SQC));
     const Final* final = escape_state ? nullptr : FindFinal(c);
     // A byte 0 appended at the terminating zero changes nothing. Parameter
@@ -403,11 +408,11 @@ int Interpreter::Feed(int c) {
     if (len < kSqcSize - (final ? 1 : 2)) SQC[len] = static_cast<char>(c);
     if (escape_state) {
         if (c == '[' || c == 0) return 0;
-        EndSequence();  // ESC and this byte are not drawn
+        EndSequence(); // ESC and this byte are not drawn
         return 0;
     }
     if (!final) return 0;
-    const int end = static_cast<int>(std::strlen(SQC)) - 1;  // index of the final byte
+    const int end = static_cast<int>(std::strlen(SQC)) - 1; // index of the final byte
     int r = (this->*final->run)(final->byte, end);
     EndSequence();
     return r;
@@ -416,11 +421,15 @@ int Interpreter::Feed(int c) {
 // The one interpreter of the run; each play resets it.
 Interpreter ThePlay;
 
-}  // namespace
+} // namespace
 
-void ResetPlay() { ThePlay.Reset(); }
+void ResetPlay() {
+    ThePlay.Reset();
+}
 
-AnsState GetAnsState() { return ThePlay.State(); }
+AnsState GetAnsState() {
+    return ThePlay.State();
+}
 
 void cxyfb(int ch, int x, int y, int attr) {
     const uint8_t c = static_cast<uint8_t>(ch);
@@ -429,10 +438,13 @@ void cxyfb(int ch, int x, int y, int attr) {
 }
 
 void blok(int x, int y, const char* text, int attr) {
-    for (int i = 0; text[i]; i++) cxyfb(static_cast<uint8_t>(text[i]), x + i, y, attr);
+    for (int i = 0; text[i]; i++)
+        cxyfb(static_cast<uint8_t>(text[i]), x + i, y, attr);
 }
 
-int Ans(int c) { return ThePlay.Feed(c); }
+int Ans(int c) {
+    return ThePlay.Feed(c);
+}
 
 int Ansi(const char* path) {
     ResetPlay();
@@ -446,8 +458,8 @@ int Ansi(const char* path) {
             if (n == 0) break;
             for (size_t i = 0; i < n && !done; i++) {
                 const int c = buf[i];
-                if (c == '\r') continue;  // text mode: CR bytes are dropped
-                if (c == 0x1A) {          // and Ctrl-Z ends the file
+                if (c == '\r') continue; // text mode: CR bytes are dropped
+                if (c == 0x1A) {         // and Ctrl-Z ends the file
                     done = true;
                     break;
                 }

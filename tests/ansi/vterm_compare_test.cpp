@@ -156,7 +156,8 @@ TEST_F(AgainstVterm, TabMovesWithoutWriting) {
 // line 24 keeps its own art.
 TEST_F(AgainstVterm, BottomBarOnLineTwentyFive) {
     std::string a = E + "2J" + E + "H";
-    for (int r = 1; r <= 24; r++) a += E + std::to_string(r) + ";1H" + E + "36mart of line " + std::to_string(r);
+    for (int r = 1; r <= 24; r++)
+        a += E + std::to_string(r) + ";1H" + E + "36mart of line " + std::to_string(r);
     a += E + "25;1H" + E + "1;37;44m bottom bar, line 25 " + E + "K";
     a += E + "25;60H" + E + "0m" + E + "32mmore bar";
     a += E + "A" + E + "31m up from 25";

@@ -17,7 +17,8 @@ namespace {
 // Every byte 01h-1Fh and 7Fh, the ones a terminal may act on.
 std::string ControlBytes() {
     std::string s;
-    for (int b = 1; b < 0x20; b++) s += static_cast<char>(b);
+    for (int b = 1; b < 0x20; b++)
+        s += static_cast<char>(b);
     s += '\x7f';
     return s;
 }
@@ -123,7 +124,8 @@ TEST(MirrorStatusLine, ControlBytesInTheCallersNameAreSpaces) {
         std::string want = "Joe Bloggs  [2J of Town    (38400 bps) - Area #1";
         want.resize(80, ' ');
         EXPECT_EQ(o.first.row_text(25), want) << Dump(o.first);
-        for (int x = 0; x < 80; x++) ASSERT_EQ(o.first.at(x, 24).attr, 0x1E) << x;
+        for (int x = 0; x < 80; x++)
+            ASSERT_EQ(o.first.at(x, 24).attr, 0x1E) << x;
     }
 }
 
@@ -137,7 +139,8 @@ TEST(MirrorStatusLine, ALongNameAndLocationAreCutAtTheRowsEnd) {
     EXPECT_EQ(o.failure, "");
     std::string want = std::string(35, 'N') + " of " + std::string(25, 'L') + " (38400 bps) - A";
     EXPECT_EQ(o.first.row_text(25), want) << Dump(o.first);
-    EXPECT_EQ(o.first.row_text(20).substr(31, 10), "1000 bytes") << "nothing scrolled\n" << Dump(o.first);
+    EXPECT_EQ(o.first.row_text(20).substr(31, 10), "1000 bytes") << "nothing scrolled\n"
+                                                                 << Dump(o.first);
 }
 
 // An empty area: the pane is cleared in the same colour on both sides.
@@ -153,4 +156,4 @@ TEST(MirrorEmptyArea, BothModes) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,19 +23,19 @@ bool SameLook(Cell a, Cell b) {
 
 std::string Utf8Row(const Screen& s, int row1) {
     std::string out;
-    for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(s.at(x, row1 - 1).ch);
+    for (int x = 0; x < Screen::W; x++)
+        out += Cp437ToUtf8(s.at(x, row1 - 1).ch);
     return out;
 }
 
-template <class C>
-std::string Utf8Row(const C& c, int row1) {
+template <class C> std::string Utf8Row(const C& c, int row1) {
     std::string out;
-    for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(c.cell(x, row1 - 1).ch);
+    for (int x = 0; x < Screen::W; x++)
+        out += Cp437ToUtf8(c.cell(x, row1 - 1).ch);
     return out;
 }
 
-template <class C>
-std::string Difference(const C& caller, const Screen& local, int from, int to) {
+template <class C> std::string Difference(const C& caller, const Screen& local, int from, int to) {
     for (int r = from; r <= to; r++)
         for (int x = 0; x < Screen::W; x++) {
             Cell c = caller.cell(x, r - 1), l = local.at(x, r - 1);
@@ -57,10 +57,10 @@ struct Key {
     int weight;
 };
 const Key kKeys[] = {
-    {" ", 8},  {"\r", 3},  {"2", 4},  {"8", 4},  {"4", 2},  {"6", 2},  {"A", 1},
-    {"B", 1},  {"C", 1},   {"D", 1},  {"\x1b[A", 2}, {"\x1b[B", 2}, {"\x1b[C", 1},
-    {"\x1b[D", 1}, {"G", 1}, {"H", 1}, {"I", 1},  {"O", 1},  {"P", 1},  {"E", 2},
-    {"e", 1},  {"x", 1},   {"1", 1},
+    {" ", 8},      {"\r", 3},     {"2", 4}, {"8", 4}, {"4", 2},      {"6", 2},
+    {"A", 1},      {"B", 1},      {"C", 1}, {"D", 1}, {"\x1b[A", 2}, {"\x1b[B", 2},
+    {"\x1b[C", 1}, {"\x1b[D", 1}, {"G", 1}, {"H", 1}, {"I", 1},      {"O", 1},
+    {"P", 1},      {"E", 2},      {"e", 1}, {"x", 1}, {"1", 1},
 };
 
 // The line as the door's FOSSIL driver: bytes sent pile up for the caller's
@@ -116,7 +116,7 @@ std::string Visible(const std::string& bytes) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string ScreenDifference(const VtermScreen& caller, const Screen& local, int from, int to) {
     return Difference(caller, local, from, to);
@@ -141,8 +141,9 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     SessionLine line;
     std::mt19937 rng(s.seed);
     int total_weight = 0;
-    for (const Key& k : kKeys) total_weight += k.weight;
-    std::deque<std::string> recent;  // the last keys, for the failure message
+    for (const Key& k : kKeys)
+        total_weight += k.weight;
+    std::deque<std::string> recent; // the last keys, for the failure message
 
     auto caller_diff = [&](const Screen& local) {
         if (s.avatar) {
@@ -151,7 +152,8 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
             ansi.feed(line.out);
         }
         line.out.clear();
-        return s.avatar ? ScreenDifference(avt, local, 1, 24) : ScreenDifference(ansi, local, 1, 24);
+        return s.avatar ? ScreenDifference(avt, local, 1, 24)
+                        : ScreenDifference(ansi, local, 1, 24);
     };
     auto next_key = [&]() {
         const uint32_t r = rng();
@@ -166,7 +168,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
 
     while (o.failure.empty() && o.keys_sent < s.keys) {
         o.visits++;
-        HeadlessConsole con;  // a new door process: a new operator's screen
+        HeadlessConsole con; // a new door process: a new operator's screen
         SetConsole(&con);
         SetFossil(&line);
         SetBios(nullptr);
@@ -180,18 +182,20 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
             std::string d = caller_diff(con.scr);
             if (!d.empty()) {
                 std::string keys;
-                for (auto& k : recent) keys += "[" + Visible(k) + "] ";
+                for (auto& k : recent)
+                    keys += "[" + Visible(k) + "] ";
                 char head[120];
                 std::snprintf(head, sizeof head, "visit %d, after %d keys (last ones: ", o.visits,
                               o.keys_sent);
                 o.failure = head + keys + "):\n" + d;
             }
             if (!o.failure.empty() || o.keys_sent >= s.keys) {
-                line.carrier = false;  // the caller goes: every wait reads as quit
+                line.carrier = false; // the caller goes: every wait reads as quit
                 return;
             }
             std::string k = next_key();
-            for (unsigned char c : k) line.rx.push_back(c);
+            for (unsigned char c : k)
+                line.rx.push_back(c);
             recent.push_back(k);
             if (recent.size() > 8) recent.pop_front();
             o.keys_sent++;

@@ -20,22 +20,22 @@
 
 struct MirrorSession {
     bool avatar = false;
-    std::vector<rec::BbsFile> files;  // the files of area 1, the caller's area
-    std::string start_screen;         // tag.ans in the door's directory; none when empty
+    std::vector<rec::BbsFile> files; // the files of area 1, the caller's area
+    std::string start_screen;        // tag.ans in the door's directory; none when empty
     std::string name = "Test Caller";
     std::string location = "Pty Town";
     uint32_t seed = 12;
-    int keys = 2000;                  // caller's keys in all visits
-    std::function<void()> setting;    // before each visit
+    int keys = 2000;               // caller's keys in all visits
+    std::function<void()> setting; // before each visit
 };
 
 struct MirrorOutcome {
-    std::string failure;  // the first difference, with the keys that led to it; empty: none
-    int compared = 0;     // screen comparisons made
+    std::string failure; // the first difference, with the keys that led to it; empty: none
+    int compared = 0;    // screen comparisons made
     int visits = 0;
     int keys_sent = 0;
-    std::string taglist;  // taglist.ra as the last visit left it
-    Screen first;         // the operator's screen at the first wait for a key
+    std::string taglist; // taglist.ra as the last visit left it
+    Screen first;        // the operator's screen at the first wait for a key
 };
 
 MirrorOutcome RunMirrorSession(const MirrorSession& s);
