@@ -28,7 +28,7 @@ std::vector<rec::BbsFile> HostileFiles(int n) {
     std::vector<rec::BbsFile> files;
     for (int i = 0; i < n; i++) {
         rec::BbsFile f;
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "FILE%04d.ZIP", i + 1);
         f.hdr.name = name;
         if (i < 8) f.hdr.name = "F" + ctl.substr(static_cast<size_t>(4 * i), 4) + "A.ZIP";
