@@ -250,6 +250,10 @@ int Interpreter::Up(char final, int) {
 int Interpreter::Down(char final, int) {
     L = I16(UpDownCount(final));
     int lig = LIG + L;
+    if (BOTTOM && L < 0) {  // a negative count moves up, from the caller's line 25
+        lig = kCallerLines + L;
+        BOTTOM = 0;
+    }
     if (lig < 1) {
         LIG = 1;
         PAGE = 0;

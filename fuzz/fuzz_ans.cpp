@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(s.F >= 0 && s.F <= 15 && s.B >= 0 && s.B <= 15);
         Check(s.BOLD == 0 || s.BOLD == 1);
         Check(s.BLINK == 0 || s.BLINK == 1);
+        Check(s.BOTTOM == 0 || (s.BOTTOM == 1 && s.LIG == 24));  // the caller's line 25
+        Check(s.SCROLLED == 0 || s.SCROLLED == 1);
         Check(con.scr.cx >= 1 && con.scr.cx <= Screen::W);
         Check(con.scr.cy >= 1 && con.scr.cy <= Screen::H);
     }

@@ -39,7 +39,8 @@ std::string WithCrLf(std::string_view s) {
 bool SameState(const AnsState& a, const AnsState& b) {
     return a.E == b.E && a.LIG == b.LIG && a.ROW == b.ROW && a.L == b.L && a.F == b.F &&
            a.B == b.B && a.BOLD == b.BOLD && a.BLINK == b.BLINK && a.sacol == b.sacol &&
-           a.salig == b.salig && a.PAGE == b.PAGE &&
+           a.salig == b.salig && a.PAGE == b.PAGE && a.TempLen == b.TempLen &&
+           a.BOTTOM == b.BOTTOM && a.sabot == b.sabot && a.SCROLLED == b.SCROLLED &&
            std::memcmp(a.SQC, b.SQC, sizeof a.SQC) == 0 &&
            std::memcmp(a.TEMP, b.TEMP, sizeof a.TEMP) == 0;
 }
@@ -92,6 +93,10 @@ class Play : public ::testing::Test {
             for (int x = 0; x < 80; x++) con.scr.at(x, y) = Cell{ch, 0x1E};
     }
     const std::string& sent() const { return env.line.sent; }
+    // After a play of `pic`: the interpreter fed it whole and fed it in two
+    // pieces cut at every byte, on two consoles, ends with the same screen
+    // and the same state as the play.
+    void ExpectSplitsAgree(const std::string& pic);
 };
 
 TEST_F(Play, ThirtyLinesPauseOnceThenScroll) {
@@ -213,6 +218,9 @@ TEST_F(Play, MovesStayOnTheScreen) {
         {"\x1b[5;5H\x1b[C", 5, 6, 0},
         {"\x1b[5;78H\x1b[300C", 6, 80, 1},
         {"\x1b[5;5H\x1b[99999D", 5, 80, 0},  // low 16 bits: a negative count
+        {"\x1b[25;5H\x1b[2A", 23, 5, 22},     // up from the caller's line 25
+        {"\x1b[40;5H\x1b[A", 24, 5, 23},
+        {"\x1b[25;5H\x1b[-3B", 22, 5, 21},
     };
     for (auto& c : cases) {
         ResetPlay();
@@ -568,10 +576,27 @@ TEST_F(Play, SplitAtEveryByteGivesTheSameScreen) {
     pic += "\x1b[u\x1b[3Cend\x1b[10;70H\x1b[20C!\x1b[99Bdown\x1b[7;";
     con.terminal = false;
     PlayFile(pic);
-    const AnsState ref_state = GetAnsState();
     // The picture scrolled, so the play ends by clearing both screens; the
     // picture as drawn is the interpreter's, fed the file's bytes whole.
     EXPECT_EQ(sent(), WithCrLf(pic) + kClearBoth);
+    ExpectSplitsAgree(pic);
+}
+
+// The same with tabs, erasing in the line and a bottom bar on line 25,
+// whose state (the caller's cursor on its line 25, saved and restored) must
+// carry across the cut as well.
+TEST_F(Play, SplitAtEveryByteWithTabsErasesAndLineTwentyFive) {
+    std::string pic = "\x1b[2J\x1b[44mhead\x1b[K\x1b[0m\n\tA\tB\x1b[1K\n";
+    pic += "\x1b[25;1H\x1b[1;37;41mbar\x1b[K\x1b[s\x1b[1;1H\x1b[u more\x1b[2A\tup\x1b[2K";
+    pic += "\x1b[30;5Hbeyond\x1b[A\tx\x1b[0m\x1b[24;70Hend";
+    con.terminal = false;
+    PlayFile(pic);
+    EXPECT_EQ(sent(), WithCrLf(pic)) << "nothing scrolled: nothing added";
+    ExpectSplitsAgree(pic);
+}
+
+void Play::ExpectSplitsAgree(const std::string& pic) {
+    const AnsState ref_state = GetAnsState();
     ResetPlay();
     clrscr();
     Feed(pic);

@@ -11,6 +11,7 @@
 #include "ansi/player.h"
 #include "comm/conio.h"
 #include "tests/ansi/play_support.h"
+#include "tests/support/avatar_screen.h"
 #include "tests/support/door_env.h"
 #include "tests/support/vterm_screen.h"
 
@@ -27,11 +28,12 @@ std::string Utf8Rows(const Screen& s, int rows) {
     return out;
 }
 
-std::string Utf8Rows(const VtermScreen& v, int rows) {
+template <class V>
+std::string Utf8Rows(const V& v, int rows) {
     std::string out;
     for (int y = 0; y < rows; y++) {
         out += '|';
-        for (int x = 0; x < v.cols(); x++) out += Cp437ToUtf8(v.cell(x, y).ch);
+        for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(v.cell(x, y).ch);
         out += "|\n";
     }
     return out;
@@ -39,7 +41,8 @@ std::string Utf8Rows(const VtermScreen& v, int rows) {
 
 // Every cell of lines 1..rows that differs, as readable lines (the first
 // few), empty when both show the same.
-std::string Differences(const Screen& s, const VtermScreen& v, int rows) {
+template <class V>
+std::string Differences(const Screen& s, const V& v, int rows) {
     std::string out;
     int n = 0;
     for (int y = 0; y < rows; y++)
@@ -170,10 +173,33 @@ TEST_F(AgainstVterm, BottomBarOnLineTwentyFive) {
 // between a 25-line terminal and the 24 local lines, so both are cleared.
 TEST_F(AgainstVterm, APictureThatScrolledIsClearedOnBothSides) {
     std::string a = E + "1;33;44m";
-    for (int r = 1; r <= 32; r++) a += "line " + std::to_string(r) + E + "K\r\n";
+    for (int r = 1; r <= 32; r++)
+        a += "line " + std::to_string(r) + E + "K\r\n";
     a += E + "5;5Hend";
     std::string d = Compare(a);
     EXPECT_TRUE(d.empty()) << d;
+}
+
+// An AVATAR caller gets the start screen's ANSI codes as they are, and the
+// clear after a picture that scrolled in AVATAR codes.
+TEST(AgainstAvatarScreen, StartScreens) {
+    std::string fits = E + "2J" + E + "H" + E + "1;33;44m head" + E + "K" + E + "0m\r\n\tA\tB\r\n";
+    fits += E + "25;1H" + E + "1;37;41m bar" + E + "K" + E + "0m" + E + "24;70Hend";
+    std::string tall;
+    for (int r = 1; r <= 32; r++) tall += E + "4" + std::to_string(r % 8) + "mline\t" + std::to_string(r) + E + "K\r\n";
+    for (const std::string* pic : {&fits, &tall}) {
+        DoorEnv env{true, 1};
+        PromptConsole con;
+        con.terminal = false;
+        SetConsole(&con);
+        WriteFile(env.path("tag.ans"), *pic);
+        Ansi(env.path("tag.ans").c_str());
+        AvatarScreen a;
+        a.feed(env.line.sent);
+        std::string d = Differences(con.scr, a, 24);
+        EXPECT_TRUE(d.empty()) << d;
+        SetConsole(nullptr);
+    }
 }
 
 }  // namespace
