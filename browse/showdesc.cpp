@@ -26,7 +26,7 @@ void BlankPane() {
         // AVATAR clear area: attribute 10, 17 rows, 45 columns from the
         // cursor; the local screen is blanked directly.
         position(kPaneCol, kPaneTop);
-        block(0, "%c%c%c%c%c", 22, 12, 10, kPaneRows, kPaneWidth);
+        clrarea(10, kPaneRows, kPaneWidth);
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             gotoxy(kPaneCol, row);
             for (int i = 0; i < kPaneWidth; i++) putch(' ');

@@ -7,6 +7,7 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/linemode.h"
 #include "door/globals.h"
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
@@ -47,7 +48,9 @@ int Input() {
             return static_cast<int8_t>(c);
         }
         while (Fsl_kbhit()) {
-            int k = RemoteKey(Fsl_Recv());
+            const int b = Fsl_Recv();
+            if (LineSwallow(static_cast<uint8_t>(b))) continue;
+            int k = RemoteKey(b);
             if (k != kDropped) return k;
         }
         Console& con = TheConsole();

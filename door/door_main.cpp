@@ -13,6 +13,7 @@
 #include "browse/selection.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/linemode.h"
 #include "comm/output.h"
 #include "door/bbsfiles.h"
 #include "door/crc.h"
@@ -119,6 +120,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     static DoorStorage st;
     std::memset(&st, 0, sizeof st);
     ResetGlobals();
+    SetLineSettings(ReadLineSettings());
     std::strcpy(st.bbsdir, ".");
     const char* arg = argc > 1 ? argv[1] : nullptr;
 
@@ -158,6 +160,8 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     Fsl_Flush_Output();
     Fsl_Flush_Input();
     if (FslCD()) return FailCleared(st, "Carrier Lost.\n\n");
+    // QRIX_CHARSET=auto: the caller's terminal asked, before it sees anything.
+    LineProbe();
     // Both screens cleared, the door's font, the start screen.
     cls();
     std::snprintf(st.filepath, sizeof st.filepath, "%s/pexil.fnt", st.HomeDir);
@@ -173,6 +177,12 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         lprintf("Local Mode. <Esc> to quit");
     else
         lprintf("%s of %s (%u bps) - Area #%d", st.name, st.location, st.baud, Area);
+    // The caller's character set at the right end (short of the last cell,
+    // whose writing would scroll the screen).
+    if (const char* cs = LineCharsetNote(); PORT != -1 && *cs) {
+        gotoxy(Screen::W - static_cast<int>(std::strlen(cs)), 25);
+        lprintf("%s", cs);
+    }
     // Where the file database is.
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
