@@ -7,6 +7,7 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/lean.h"
 #include "comm/linemode.h"
 #include "door/globals.h"
 #include "platform/console.h"
@@ -53,6 +54,8 @@ int Input() {
             int k = RemoteKey(b);
             if (k != kDropped) return k;
         }
+        // Nothing waiting: the lean encoder sends what the keys taken changed.
+        LeanIdle();
         Console& con = TheConsole();
         con.present();
         if (PORT == -1) {

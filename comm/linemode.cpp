@@ -9,6 +9,7 @@
 #include <string>
 
 #include "comm/fossil.h"
+#include "comm/lean.h"
 #include "door/globals.h"
 #include "platform/fossil_driver.h"
 #include "platform/screen.h"
@@ -55,6 +56,7 @@ void SetLineSettings(const LineSettings& s) {
     g_utf8 = s.charset == Charset::kUtf8;
     g_note = s.charset == Charset::kUtf8 ? "UTF-8" : "";
     g_late = -1;
+    LeanReset();
 }
 
 const LineSettings& CurrentLineSettings() { return g_settings; }
@@ -74,12 +76,18 @@ void SendCode(std::string_view bytes) {
 }
 
 void LineText(uint8_t ch) {
+    if (LeanActive()) {
+        LeanNoteText(ch);
+        return;
+    }
     SendText(ch);
 }
 
 void LineCode(std::string_view bytes, CodeKind kind, int a, int b) {
-    (void)a;  // what the code does matters to the lean encoder alone
-    (void)b;
+    if (LeanActive()) {
+        LeanNoteCode(kind, a, b);
+        return;
+    }
     SendCode(bytes);
     // A UTF-8 terminal does not home its cursor on a clear, a PC's ANSI
     // driver does: the home makes what follows land where it would there.

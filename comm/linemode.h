@@ -1,7 +1,7 @@
 // The line modes: what goes on the caller's line between the output
 // primitives (comm/output.cpp) and the FOSSIL driver. The primitives say
 // which bytes are text and which are parts of terminal codes; the character
-// set for UTF-8 callers (and, later, other line modes)
+// set for UTF-8 callers and the lean encoder for slow lines (comm/lean.h)
 // act here alone, so the browser and the player never know which is on.
 // With the defaults every byte goes to the driver as it came.
 #pragma once

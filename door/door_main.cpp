@@ -13,6 +13,7 @@
 #include "browse/selection.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/lean.h"
 #include "comm/linemode.h"
 #include "comm/output.h"
 #include "door/bbsfiles.h"
@@ -196,10 +197,13 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     ReadTagList(st.tags);
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
+    // With QRIX_OUTPUT=lean the caller gets differences meanwhile.
+    LeanBegin();
     while (FileList(st) == 2) {
         for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
+    LeanEnd();
     // The tag list for the BBS.
     chcoul(37, 40, 0);
     clrscr();

@@ -43,6 +43,8 @@ class TerminalLine : public CallerLine {
     std::string row_text(int row1) const {
         return kind_ == Term::kAvatar ? avt.row_text(row1) : vt.row_text(row1);
     }
+    int cursor_x() const { return kind_ == Term::kAvatar ? avt.cursor_x() : vt.cursor_x(); }
+    int cursor_y() const { return kind_ == Term::kAvatar ? avt.cursor_y() : vt.cursor_y(); }
 
     uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override {
         const uint16_t r = CallerLine::Int14(ah, al, dx);
