@@ -64,22 +64,33 @@ std::string Num(int v) { return std::to_string(v); }
 // The colour code from the caller's colour to `a` (blink left out).
 std::string ColourCode(int a) {
     a &= 0x7F;
-    if (AVT_MODE) return std::string("\x16\x01") + static_cast<char>(a);
-    const int fg = kPcAnsi[a & 7], bg = kPcAnsi[(a >> 4) & 7], br = (a >> 3) & 1;
     std::string p;
-    auto add = [&p](const std::string& s) { p += (p.empty() ? "" : ";") + s; };
+    if (AVT_MODE) {
+        p += '\x16';
+        p += '\x01';
+        p += static_cast<char>(a);
+        return p;
+    }
+    const int fg = kPcAnsi[a & 7], bg = kPcAnsi[(a >> 4) & 7], br = (a >> 3) & 1;
+    p += "\x1b[";
+    auto add = [&p](char kind, int v) {
+        if (p.size() > 2) p += ';';
+        if (kind) p += kind;
+        p += static_cast<char>('0' + v);
+    };
     if (g.mattr < 0 || ((g.mattr >> 3) & 1) > br) {
         // Not known, or bright going off: from a reset.
-        add("0");
-        if (br) add("1");
-        add("3" + Num(fg));
-        add("4" + Num(bg));
+        add(0, 0);
+        if (br) add(0, 1);
+        add('3', fg);
+        add('4', bg);
     } else {
-        if (br && !((g.mattr >> 3) & 1)) add("1");
-        if ((g.mattr & 7) != (a & 7)) add("3" + Num(fg));
-        if (((g.mattr >> 4) & 7) != ((a >> 4) & 7)) add("4" + Num(bg));
+        if (br && !((g.mattr >> 3) & 1)) add(0, 1);
+        if ((g.mattr & 7) != (a & 7)) add('3', fg);
+        if (((g.mattr >> 4) & 7) != ((a >> 4) & 7)) add('4', bg);
     }
-    return "\x1b[" + p + "m";
+    p += 'm';
+    return p;
 }
 
 // The caller's colour made right for drawing cell c: a blank needs only
@@ -111,15 +122,21 @@ std::string MoveCode(int x, int y) {
         s += static_cast<char>(x);
         return s;
     }
-    std::string best = "\x1b[" + Num(y) + ";" + Num(x) + "H";
+    std::string best("\x1b[");
+    best += Num(y);
+    best += ';';
+    best += Num(x);
+    best += 'H';
     if (g.my == y && g.mx > 0) {
         std::string rel;
-        if (x == 1)
+        if (x == 1) {
             rel = "\r";
-        else if (x > g.mx)
-            rel = "\x1b[" + (x - g.mx == 1 ? std::string() : Num(x - g.mx)) + "C";
-        else
-            rel = "\x1b[" + (g.mx - x == 1 ? std::string() : Num(g.mx - x)) + "D";
+        } else {
+            const int n = x > g.mx ? x - g.mx : g.mx - x;
+            rel = "\x1b[";
+            if (n > 1) rel += Num(n);
+            rel += x > g.mx ? 'C' : 'D';
+        }
         if (rel.size() < best.size()) best = rel;
     }
     return best;
