@@ -29,7 +29,7 @@ void BlankPane() {
         // cursor; the local screen is blanked directly, in the attribute the
         // code gives the caller's, whatever colour is in force.
         position(kPaneCol, kPaneTop);
-        block(0, "%c%c%c%c%c", 22, 12, kPaneAttr, kPaneRows, kPaneWidth);
+        clrarea(kPaneAttr, kPaneRows, kPaneWidth);
         Screen& scr = TheConsole().scr;
         const uint8_t in_force = scr.attr;
         scr.attr = kPaneAttr;

@@ -7,6 +7,8 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/lean.h"
+#include "comm/linemode.h"
 #include "door/globals.h"
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
@@ -47,9 +49,13 @@ int Input() {
             return static_cast<int8_t>(c);
         }
         while (Fsl_kbhit()) {
-            int k = RemoteKey(Fsl_Recv());
+            const int b = Fsl_Recv();
+            if (LineSwallow(static_cast<uint8_t>(b))) continue;
+            int k = RemoteKey(b);
             if (k != kDropped) return k;
         }
+        // Nothing waiting: the lean encoder sends what the keys taken changed.
+        LeanIdle();
         Console& con = TheConsole();
         con.present();
         if (PORT == -1) {

@@ -5,19 +5,21 @@
 #include <cstdio>
 
 #include "comm/conio.h"
-#include "comm/fossil.h"
+#include "comm/linemode.h"
 #include "door/globals.h"
 
 // ANSI colour number order to PC colour number.
 static const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-static void SendRemote(const char* s, int n) {
-    for (int i = 0; i < n; i++) envoi(static_cast<uint8_t>(s[i]), 0);
+// A terminal code to the caller only; the line-mode layer keeps its bytes
+// as they are and learns what it does.
+static void SendRemote(const char* s, int n, CodeKind kind, int a = 0, int b = 0) {
+    LineCode(std::string_view(s, static_cast<size_t>(n)), kind, a, b);
 }
 
 int envoi(int ch, int mirror) {
     if (mirror == 1) putch(ch & 0xFF);
-    Fsl_Byte(ch & 0xFF);
+    LineText(static_cast<uint8_t>(ch & 0xFF));
     return 0;
 }
 
@@ -34,11 +36,11 @@ int block(int mirror, const char* fmt, ...) {
 int position(int x, int y) {
     if (AVT_MODE) {
         const char code[4] = {0x16, 0x08, static_cast<char>(y), static_cast<char>(x)};
-        SendRemote(code, 4);
+        SendRemote(code, 4, CodeKind::kCursor, x, y);
     } else {
         char code[32];
         int n = snprintf(code, sizeof code, "%c[%d;%dH", 27, y, x);
-        SendRemote(code, n);
+        SendRemote(code, n, CodeKind::kCursor, x, y);
     }
     gotoxy(x, y);
     return 0;
@@ -50,11 +52,11 @@ int chcoul(int fg, int bg, int bright) {
     if (bright == 1) pcfg += 8;
     if (AVT_MODE) {
         const char code[3] = {0x16, 0x01, static_cast<char>(16 * pcbg + pcfg)};
-        SendRemote(code, 3);
+        SendRemote(code, 3, CodeKind::kColour, 16 * pcbg + pcfg);
     } else {
         char code[40];
         int n = snprintf(code, sizeof code, "%c[%d;%d;%dm", 27, bright, fg, bg);
-        SendRemote(code, n);
+        SendRemote(code, n, CodeKind::kColour, 16 * pcbg + pcfg);
     }
     textcolor(pcfg);
     textbackground(pcbg);
@@ -106,14 +108,21 @@ int Blk(int x, int y, const char* text, int attr) {
     return 0;
 }
 
+int clrarea(int attr, int rows, int cols) {
+    const char code[5] = {0x16, 0x0C, static_cast<char>(attr), static_cast<char>(rows),
+                          static_cast<char>(cols)};
+    SendRemote(code, 5, CodeKind::kArea);
+    return 0;
+}
+
 int cls() {
     clrscr();
     if (AVT_MODE) {
-        envoi(0x0C, 0);
+        SendRemote("\x0C", 1, CodeKind::kClear);
     } else {
         char code[8];
         int n = snprintf(code, sizeof code, "%c[2J", 27);
-        SendRemote(code, n);
+        SendRemote(code, n, CodeKind::kClear);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Output to both screens: text mirrored byte for byte, terminal control sent
 // to the caller as ANSI or AVATAR codes (AVT_MODE) and applied locally
-// through the console.
+// through the console. The caller's bytes go through the line-mode layer
+// (comm/linemode.h), told which are text and which are codes.
 #pragma once
 #include <cstdint>
 
@@ -14,3 +15,6 @@ int OutText(int x, int y, const uint8_t* cells);
 // A text at 0-based (x, y) in a PC attribute.
 int Blk(int x, int y, const char* text, int attr);
 int cls();
+// AVATAR clear area from the caller's cursor (the caller only): attribute,
+// rows, columns.
+int clrarea(int attr, int rows, int cols);

@@ -14,6 +14,8 @@
 #include "browse/showdesc.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/lean.h"
+#include "comm/linemode.h"
 #include "comm/output.h"
 #include "door/bbsfiles.h"
 #include "door/crc.h"
@@ -145,6 +147,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     static DoorStorage st;
     std::memset(&st, 0, sizeof st);
     ResetGlobals();
+    SetLineSettings(ReadLineSettings());
     std::strcpy(st.bbsdir, ".");
     const char* arg = argc > 1 ? argv[1] : nullptr;
 
@@ -184,6 +187,8 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     Fsl_Flush_Output();
     Fsl_Flush_Input();
     if (FslCD()) return FailCleared(st, "Carrier Lost.\n\n");
+    // QRIX_CHARSET=auto: the caller's terminal asked, before it sees anything.
+    LineProbe();
     // Both screens cleared, the door's font, the start screen.
     cls();
     std::snprintf(st.filepath, sizeof st.filepath, "%s/pexil.fnt", st.HomeDir);
@@ -191,6 +196,12 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     std::snprintf(st.filepath, sizeof st.filepath, "%s/tag.ans", st.HomeDir);
     Ansi(st.filepath);
     StatusLine(st);
+    // The caller's character set at the right end (short of the last cell,
+    // whose writing would scroll the screen).
+    if (const char* cs = LineCharsetNote(); PORT != -1 && *cs) {
+        gotoxy(Screen::W - static_cast<int>(std::strlen(cs)), 25);
+        lprintf("%s", cs);
+    }
     // Where the file database is.
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
@@ -204,10 +215,13 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     ReadTagList(st.tags);
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
+    // With QRIX_OUTPUT=lean the caller gets differences meanwhile.
+    LeanBegin();
     while (FileList(st) == 2) {
         for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
+    LeanEnd();
     // The tag list for the BBS.
     chcoul(37, 40, 0);
     clrscr();

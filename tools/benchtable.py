@@ -104,6 +104,18 @@ def main(argv):
     figure("peak resident memory, start-up runs without it", "BM_DoorStartupBinary",
            "maxrss_kib", "under 8 MiB", 8.0, scale=1 / 1024.0, unit=" MiB", strict=True)
 
+    # Exact and lean output on the same visit (120 files, DIZ descriptions).
+    for arg, mode, limit in ((0, "ANSI", 40.0), (2, "AVATAR", 90.0)):
+        figure("lean visit, " + mode + ": bytes against exact", "BM_LeanVisit", "lean_pct",
+               "at most %d%%" % limit, limit, arg=arg, fmt="{:.1f}", unit="%")
+        figure("ten Downs typed ahead, lean " + mode + ": against one lean bar move",
+               "BM_LeanTypeAhead", "per_one_move", "at most 3x", 3.0, arg=arg, fmt="{:.2f}",
+               unit="x")
+        figure("  the same at 2400 bps, lean " + mode, "BM_LeanTypeAhead", "lean_s_2400", "-",
+               arg=arg, fmt="{:.2f}", unit=" s")
+        figure("  the same at 2400 bps, exact " + mode, "BM_LeanTypeAhead", "exact_s_2400", "-",
+               arg=arg, fmt="{:.2f}", unit=" s")
+
     head = ("figure", "measured", "target", "met")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]
 
@@ -114,6 +126,31 @@ def main(argv):
     print("-|-".join("-" * w for w in widths))
     for r in rows:
         print(line(r))
+
+    # The side-by-side table: bytes to the caller per action, exact and lean.
+    side = []
+    for bench, what in (("BM_LeanBarMove", "bar move"), ("BM_LeanPage", "page"),
+                        ("BM_LeanTagToggle", "tag toggle"), ("BM_LeanRedraw", "redraw (Home)"),
+                        ("BM_LeanRedrawEnd", "redraw (End)"),
+                        ("BM_LeanTypeAhead", "ten Downs typed ahead"),
+                        ("BM_LeanVisit", "the whole visit")):
+        for arg, mode in ((0, "ANSI"), (2, "AVATAR")):
+            b = find(benchmarks, bench, arg)
+            if b is None or "exact_bytes" not in b:
+                side.append((what, mode, "not run", "", ""))
+                continue
+            e, l = float(b["exact_bytes"]), float(b["lean_bytes"])
+            side.append((what, mode, "%.0f" % e, "%.0f" % l,
+                         "%.0f%%" % (100.0 * l / e) if e else "-"))
+    if side:
+        head2 = ("action (120 files, DIZ descriptions)", "mode", "exact bytes", "lean bytes",
+                 "lean/exact")
+        w2 = [max(len(r[i]) for r in side + [head2]) for i in range(5)]
+        print()
+        print(" | ".join(c.ljust(w) for c, w in zip(head2, w2)).rstrip())
+        print("-|-".join("-" * w for w in w2))
+        for r in side:
+            print(" | ".join(c.ljust(w) for c, w in zip(r, w2)).rstrip())
     return 0
 
 

@@ -29,6 +29,10 @@ void AvatarScreen::feed(std::string_view bytes) {
         case 0:
             if (c == 0x16) {
                 state_ = 1;
+            } else if (c == 0x19) {
+                // Repeat: the character, then how many times.
+                state_ = 3;
+                args_.clear();
             } else if (c == 0x0C) {
                 attr_ = 3;
                 emit("\x1b[0m\x1b[2J\x1b[H");
@@ -41,6 +45,12 @@ void AvatarScreen::feed(std::string_view bytes) {
             cmd_ = c;
             args_.clear();
             state_ = ArgCount(c) ? 2 : 0;
+            break;
+        case 3:
+            args_ += static_cast<char>(c);
+            if (args_.size() < 2) break;
+            state_ = 0;
+            vt_.feed(std::string(static_cast<unsigned char>(args_[1]), args_[0]));
             break;
         case 2:
             args_ += static_cast<char>(c);

@@ -23,12 +23,16 @@ int UnicodeToCp437(char32_t u) {
     return it == table.end() ? -1 : it->second;
 }
 
-static void Discard(const char*, size_t, void*) {}
+// What the terminal says back (a cursor position report...), kept for the
+// test to send to the door.
+static void Answer(const char* bytes, size_t len, void* user) {
+    static_cast<std::string*>(user)->append(bytes, len);
+}
 
 VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, Discard, nullptr);
+    vterm_output_set_callback(vt_, Answer, &answers_);
     VTermState* st = vterm_obtain_state(vt_);
     // Bold is kept as an attribute and turned into the bright foreground
     // here, whatever colour it comes with (the default one included).
@@ -108,6 +112,12 @@ std::string VtermScreen::row_text(int row1) const {
     if (row1 < 1 || row1 > rows_) return s;
     for (int x = 0; x < cols_; x++) s += static_cast<char>(cell(x, row1 - 1).ch);
     return s;
+}
+
+std::string VtermScreen::take_answers() {
+    std::string a;
+    a.swap(answers_);
+    return a;
 }
 
 int VtermScreen::cursor_x() const {

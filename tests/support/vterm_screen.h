@@ -44,12 +44,16 @@ class VtermScreen {
     int cursor_x() const;
     int cursor_y() const;
     int rows() const { return rows_; }
+    // What the terminal answered since the last call (cursor position
+    // reports to ESC [ 6 n, in the terminal's own bytes).
+    std::string take_answers();
     int cols() const { return cols_; }
 
   private:
     VTerm* vt_ = nullptr;
     VTermScreen* vs_ = nullptr;
     int rows_, cols_;
+    std::string answers_;
 };
 
 // The CP437 character shown as code point u, or -1 when none shows it.

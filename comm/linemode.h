@@ -1,0 +1,76 @@
+// The line modes: what goes on the caller's line between the output
+// primitives (comm/output.cpp) and the FOSSIL driver. The primitives say
+// which bytes are text and which are parts of terminal codes; the character
+// set for UTF-8 callers and the lean encoder for slow lines (comm/lean.h)
+// act here alone, so the browser and the player never know which is on.
+// With the defaults every byte goes to the driver as it came.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+enum class Charset : uint8_t { kCp437, kUtf8, kAuto };
+enum class OutputMode : uint8_t { kExact, kLean };
+
+struct LineSettings {
+    Charset charset = Charset::kCp437;
+    OutputMode output = OutputMode::kExact;
+};
+
+// QRIX_CHARSET (cp437, utf8, auto) and QRIX_OUTPUT (exact, lean), read from
+// the environment; an unset or unknown value gives the default.
+LineSettings ReadLineSettings();
+// The settings of this run; also forgets an earlier detection and lean state.
+void SetLineSettings(const LineSettings& s);
+const LineSettings& CurrentLineSettings();
+
+// What a terminal code does, so that the lean encoder can follow where the
+// exact output leaves the caller's cursor.
+enum class CodeKind : uint8_t {
+    kCursor,  // a = column, b = row (1-based)
+    kColour,  // a = PC attribute
+    kClear,   // clear screen
+    kArea,    // AVATAR clear area: the cursor stays
+};
+
+// The seam the primitives send through. A text byte is a character of the
+// PC character set or a control byte (CR, LF, BEL...); a code's bytes are
+// parameters and go out as they are in every character set.
+void LineText(uint8_t ch);
+void LineCode(std::string_view bytes, CodeKind kind, int a = 0, int b = 0);
+
+// Straight to the driver, past the lean encoder: the encoder's own output.
+void SendText(uint8_t ch);  // translated when the caller's text is UTF-8
+void SendCode(std::string_view bytes);
+
+// True when text goes to the caller as UTF-8 (utf8, or auto that found it).
+bool LineUtf8();
+
+// auto with an ANSI caller on a line: asks the terminal once whether it
+// shows UTF-8 (see LineProbe in linemode.cpp), waiting at most bound_ms.
+// Nothing is sent for any other setting, an AVATAR caller or local mode.
+constexpr int kProbeBoundMs = 1500;
+void LineProbe(int bound_ms = kProbeBoundMs);
+// The bytes of the probe, for tests and the sysop's note.
+std::string_view ProbeBytes();
+// How the caller's text goes out, for the operator's status line:
+// "UTF-8", "UTF-8 (detected)", "CP437 (detected)", "CP437 (no answer)"...;
+// empty with the default setting.
+const char* LineCharsetNote();
+
+// The terminal's cursor position report, ESC [ row ; column R, picked out
+// of the caller's bytes one at a time; anything else in between restarts it.
+class CprParser {
+  public:
+    // True once a whole report has been read; then row() and col() hold it.
+    bool Feed(uint8_t b);
+    int row() const { return row_; }
+    int col() const { return col_; }
+
+  private:
+    int state_ = 0;  // 0 waiting for ESC, 1 for "[", 2 row digits, 3 column digits
+    int row_ = 0, col_ = 0, n_ = 0;
+};
+
+// A byte from the caller before it becomes a key: true when it is part of a
+// cursor position report that came after the probe had stopped waiting.
+bool LineSwallow(uint8_t b);
