@@ -45,7 +45,7 @@ struct Browser {
     uint8_t mode;
     const char* basepath;
     FileEntry* files;
-    TagEntry* tags;
+    TagTable* tags;
 
     int top = 0, end = 0, bar = 0, paging = 0;
     uint8_t row[kRowBuf] = {};  // zero-filled once: a zero always follows the cells read
@@ -62,8 +62,8 @@ struct Browser {
     }
 
     void DrawTagColumn() {
-        int n = NbTag < kTagColumnRows ? NbTag : kTagColumnRows;
-        for (int i = 0; i < n; i++) DrawName(1, i + 2, tags[i].Name, 7, kTagWidth);
+        int n = tags->NbTag < kTagColumnRows ? tags->NbTag : kTagColumnRows;
+        for (int i = 0; i < n; i++) DrawName(1, i + 2, tags->entry[i].Name, 7, kTagWidth);
     }
 
     void DrawWindow() {
@@ -188,26 +188,26 @@ struct Browser {
     Next Toggle() {
         int i = Current();
         if (count == 0 || list[i][0] == 0) return DownStep();
-        if (!files[i].Tagged && NbTag >= MAX_TAGS) return Next::Nothing;
+        if (!files[i].Tagged && tags->NbTag >= MAX_TAGS) return Next::Nothing;
         files[i].Tagged = files[i].Tagged ? 0 : 1;
         position(col - 1, line + bar);
         chcoul(33, 40, 1);
         if (files[i].Tagged) {
             envoi(kTagMark, 1);
-            TagEntry& t = tags[NbTag];
+            TagEntry& t = tags->entry[tags->NbTag];
             std::memcpy(t.Name, list[i], sizeof t.Name);
             t.Name[sizeof t.Name - 1] = 0;
             t.Area = Area;
             t.RecNo = files[i].RecNo;
-            NbTag++;
-            if (NbTag <= kTagColumnRows) DrawTagColumn();
+            tags->NbTag++;
+            if (tags->NbTag <= kTagColumnRows) DrawTagColumn();
         } else {
             envoi(' ', 1);
-            for (int t = 0; t < NbTag; t++) {
-                if (tags[t].Area != Area || strncasecmp(tags[t].Name, list[i], 13) != 0) continue;
-                for (int j = t; j + 1 < NbTag; j++) tags[j] = tags[j + 1];
-                if (NbTag <= kTagColumnRows) Blk(1, NbTag + 1, kBlankTag, 7);
-                NbTag--;
+            for (int t = 0; t < tags->NbTag; t++) {
+                if (tags->entry[t].Area != Area || strncasecmp(tags->entry[t].Name, list[i], 13) != 0) continue;
+                for (int j = t; j + 1 < tags->NbTag; j++) tags->entry[j] = tags->entry[j + 1];
+                if (tags->NbTag <= kTagColumnRows) Blk(1, tags->NbTag + 1, kBlankTag, 7);
+                tags->NbTag--;
                 break;
             }
             DrawTagColumn();
@@ -220,10 +220,10 @@ struct Browser {
         int i = Current();
         for (int j = i; j + 1 < count; j++) {
             std::memcpy(list[j], list[j + 1], sizeof(NameSlot));
-            tags[j] = tags[j + 1];
+            tags->entry[j] = tags->entry[j + 1];
         }
         count--;
-        if (NbTag > 0) NbTag--;
+        if (tags->NbTag > 0) tags->NbTag--;
         if (count < height) end--;
         if (end >= count && count != height && top == 0) Blk(1, end + 2, kBlankTag, 7);
         if (top > 0 && end >= count) {
@@ -232,7 +232,7 @@ struct Browser {
         }
         if (bar >= count) bar--;
         if (bar < 0) bar = 0;  // only when the list and NbTag disagree
-        return NbTag != 0;
+        return tags->NbTag != 0;
     }
 };
 
@@ -242,7 +242,7 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int16_t line,
                   int16_t height, int16_t attr, int16_t barattr, uint8_t mode,
-                  const char* basepath, FileEntry* files, TagEntry* tags) {
+                  const char* basepath, FileEntry* files, TagTable* tags) {
     Browser b;
     b.list = list;
     b.mode = mode;
@@ -257,17 +257,17 @@ int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int
     b.basepath = basepath;
     b.files = files;
     b.tags = tags;
-    NbTag = static_cast<int16_t>(Clamp(NbTag, 0, MAX_TAGS));
+    tags->NbTag = static_cast<int16_t>(Clamp(tags->NbTag, 0, MAX_TAGS));
 
     // 1. Set-up: the local cursor hidden, the bar on the first entry.
     TheBios().SetCursorShape(0x14, 0x00);
     b.end = b.count < b.height ? b.count : b.height;
     if (b.FileMode()) {
         for (int i = 0; i < MAX_FILES; i++) files[i].Tagged = 0;
-        for (int t = 0; t < NbTag; t++) {
-            if (tags[t].Area != Area) continue;
+        for (int t = 0; t < tags->NbTag; t++) {
+            if (tags->entry[t].Area != Area) continue;
             for (int i = 0; i < b.count; i++)
-                if (strncasecmp(list[i], tags[t].Name, 13) == 0) files[i].Tagged = 1;
+                if (strncasecmp(list[i], tags->entry[t].Name, 13) == 0) files[i].Tagged = 1;
         }
         b.DrawTagColumn();
     }
@@ -294,7 +294,7 @@ int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int
             break;
         case kE:
         case kLowerE:
-            if (b.FileMode() && NbTag >= 1) {
+            if (b.FileMode() && tags->NbTag >= 1) {
                 b.PaintBar(b.attr);
                 return 2;
             }

@@ -9,6 +9,7 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/line_state.h"
 #include "comm/output.h"
 #include "platform/dosfile.h"
 

@@ -7,7 +7,7 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
-#include "door/globals.h"
+#include "comm/line_state.h"
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
 #include "platform/stop.h"

@@ -6,7 +6,7 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
-#include "door/globals.h"
+#include "comm/line_state.h"
 
 // ANSI colour number order to PC colour number.
 static const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};

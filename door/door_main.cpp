@@ -46,7 +46,7 @@ struct DoorStorage {
     NameSlot filenames[MAX_FILES];
     NameSlot tagnames[MAX_TAGS];
     FileEntry files[MAX_FILES];
-    TagEntry tags[MAX_TAGS];
+    TagTable tags;
     int16_t n;
 };
 
@@ -105,12 +105,12 @@ int FailCleared(DoorStorage& st, const char* msg) {
 
 int16_t FileList(DoorStorage& st) {
     return Selection(st.filenames, st.n, 12, 17, 3, 18, 3, 31, 0, st.FileBasePath, st.files,
-                     st.tags);
+                     &st.tags);
 }
 
 int16_t TagList(DoorStorage& st) {
-    return Selection(st.tagnames, NbTag, 12, 2, 3, 17, 7, 23, 1, st.FileBasePath, st.files,
-                     st.tags);
+    return Selection(st.tagnames, st.tags.NbTag, 12, 2, 3, 17, 7, 23, 1, st.FileBasePath, st.files,
+                     &st.tags);
 }
 
 }  // namespace
@@ -183,18 +183,18 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     st.n = ReadFdb(st.FileBasePath, st.files);
     if (st.n == -1) return FailCleared(st, "La base de fichiers RA est introuvable!");
     // The tags so far, and the names to show.
-    ReadTagList(st.tags);
+    ReadTagList(&st.tags);
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
     while (FileList(st) == 2) {
-        for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
+        for (int i = 0; i < st.tags.NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
     // The tag list for the BBS.
     chcoul(37, 40, 0);
     clrscr();
     const char* note = nullptr;
-    if (CompileTagList(st.FileBasePath, st.tags) != 0)
+    if (CompileTagList(st.FileBasePath, &st.tags) != 0)
         note = "\n\nErreur - taglist.ra could not be written: your tags were not saved.";
     Shutdown(st, note);
     return 0;

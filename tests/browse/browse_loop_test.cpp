@@ -34,7 +34,7 @@ TEST_P(Loop, TagRemoveInTheTagListAndComeBack) {
     Send("B");   // the file list starts on its first file again
     Send("q");
     EXPECT_EQ(RunLoop(b), (std::vector<int>{2, 0, 0}));
-    ASSERT_EQ(NbTag, 2);
+    ASSERT_EQ(b.tags.NbTag, 2);
     EXPECT_STREQ(b.tags[0].Name, "OLD.ZIP");
     EXPECT_EQ(b.tags[0].Area, 9);
     EXPECT_STREQ(b.tags[1].Name, "FILE0002.ZIP");
@@ -61,7 +61,7 @@ TEST_P(Loop, RemovingTheOnlyTagComesBackWithAllMarksOff) {
     Send(" ");    // remove it: the tag list ends by itself
     Send("q");
     EXPECT_EQ(RunLoop(b), (std::vector<int>{2, 0, 0}));
-    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(b.tags.NbTag, 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(b.files[i].Tagged, 0) << i;
     ExpectRow(scr(), 5, 16, " ", 0x03);
     ExpectRow(scr(), 3, 2, "            ", 7);

@@ -28,12 +28,12 @@ void Browse::SetName(int i, std::string_view name) {
 }
 
 void Browse::AddTag(std::string_view name, int16_t area, int16_t recno) {
-    TagEntry& t = tags[NbTag];
+    TagEntry& t = tags[tags.NbTag];
     std::memset(t.Name, 0, 13);
     std::memcpy(t.Name, name.data(), name.size() < 12 ? name.size() : 12);
     t.Area = area;
     t.RecNo = recno;
-    NbTag++;
+    tags.NbTag++;
 }
 
 void Browse::WriteDesc(std::string_view bytes) const {
@@ -47,12 +47,12 @@ void Browse::WriteDesc(std::string_view bytes) const {
 }
 
 int16_t Browse::FileList() {
-    return Selection(filenames, n, 12, 17, 3, 18, 3, 31, 0, basepath.c_str(), files, tags);
+    return Selection(filenames, n, 12, 17, 3, 18, 3, 31, 0, basepath.c_str(), files, &tags);
 }
 
 int16_t Browse::TagList() {
-    for (int i = 0; i < NbTag; i++) std::memcpy(tagnames[i], tags[i].Name, 13);
-    return Selection(tagnames, NbTag, 12, 2, 3, 17, 7, 23, 1, basepath.c_str(), files, tags);
+    for (int i = 0; i < tags.NbTag; i++) std::memcpy(tagnames[i], tags[i].Name, 13);
+    return Selection(tagnames, tags.NbTag, 12, 2, 3, 17, 7, 23, 1, basepath.c_str(), files, &tags);
 }
 
 static const int kPcToAnsi[8] = {30, 34, 32, 36, 31, 35, 33, 37};

@@ -32,14 +32,14 @@ struct Browse {
     NameSlot filenames[MAX_FILES] = {};
     NameSlot tagnames[MAX_TAGS] = {};
     FileEntry files[MAX_FILES] = {};
-    TagEntry tags[MAX_TAGS] = {};
+    TagTable tags = {};
     int16_t n = 0;
 
     // n files "FILE0000.ZIP"... with RecNo 2 i + 1, Size 1000 + i, Downloads i
     // and no description; their names copied into the file name list.
     void MakeFiles(int count);
     void SetName(int i, std::string_view name);  // file entry and file name list
-    void AddTag(std::string_view name, int16_t area, int16_t recno);  // NbTag follows
+    void AddTag(std::string_view name, int16_t area, int16_t recno);  // tags.NbTag follows
     // The description file of the current area.
     void WriteDesc(std::string_view bytes) const;
 

@@ -172,7 +172,7 @@ TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
     b.MakeFiles(3);
     Send("\r");
     EXPECT_EQ(b.FileList(), 0);
-    ASSERT_EQ(NbTag, 1);
+    ASSERT_EQ(b.tags.NbTag, 1);
     EXPECT_STREQ(b.tags[0].Name, "FILE0000.ZIP");
     EXPECT_EQ(b.tags[0].Area, 7);
     EXPECT_EQ(b.tags[0].RecNo, 1);
@@ -190,7 +190,7 @@ TEST_P(Files, TaggingTheLastFileLeavesTheBarThere) {
     b.MakeFiles(2);
     Send("B ");
     EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(NbTag, 1);
+    EXPECT_EQ(b.tags.NbTag, 1);
     EXPECT_EQ(b.tags[0].RecNo, 3);
     EXPECT_EQ(Visible(Key(2)), Visible(codes.pos(16, 4) + codes.colour(33, 40, 1) + "\xFB" +
                                        codes.blk(1, 2, "FILE0001.ZIP", 7)));
@@ -221,7 +221,7 @@ TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
     Send("B\r");
     EXPECT_EQ(b.FileList(), 0);
     EXPECT_EQ(b.files[1].Tagged, 0);
-    ASSERT_EQ(NbTag, 3);
+    ASSERT_EQ(b.tags.NbTag, 3);
     EXPECT_STREQ(b.tags[0].Name, "b.zip");
     EXPECT_EQ(b.tags[0].RecNo, 11);
     EXPECT_STREQ(b.tags[1].Name, "AB.ZIP");
@@ -267,7 +267,7 @@ TEST_P(Files, UntaggingAFileWithoutItsTagClearsOnlyTheMark) {
     b.AddTag("DUP.ZIP", 1, 7);  // marks both
     Send("  ");                 // the first untag takes the tag, the second finds none
     EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(b.tags.NbTag, 0);
     EXPECT_EQ(b.files[0].Tagged, 0);
     EXPECT_EQ(b.files[1].Tagged, 0);
     ExpectRow(scr(), 4, 16, " ", 0x0E);
@@ -286,7 +286,7 @@ TEST_P(Files, TheEighteenthTagStaysOutOfTheColumnAndMovesUpLater) {
     EXPECT_EQ(b.FileList(), 0);
     EXPECT_EQ(Visible(Key(18)), Visible(codes.pos(16, 20) + codes.colour(33, 40, 1) + "\xFB" +
                                         Unbar(17, 17) + WindowBytes(1, 18) + ShowBarBytes(18, 17)));
-    ASSERT_EQ(NbTag, 17);
+    ASSERT_EQ(b.tags.NbTag, 17);
     EXPECT_STREQ(b.tags[16].Name, "FILE0017.ZIP");
     for (int i = 0; i < 17; i++) ExpectRow(scr(), 3 + i, 2, b.filenames[i + 1], 7);
     ExpectRow(scr(), 20, 2, "untouched!!!", 0x20);
@@ -312,7 +312,7 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
     EXPECT_EQ(b.FileList(), 0);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
-    EXPECT_EQ(NbTag, 100);
+    EXPECT_EQ(b.tags.NbTag, 100);
     EXPECT_STREQ(b.tags[99].Name, "FILE0000.ZIP");
     EXPECT_EQ(b.tags[99].Area, 1);
     EXPECT_EQ(b.tags[98].Area, 4);
@@ -375,7 +375,7 @@ TEST_P(Files, TheEmptyList) {
     EXPECT_EQ(Key(6), bar);   // Home
     EXPECT_EQ(Key(7), bar);   // PgDn
     EXPECT_EQ(Key(8), bar);   // PgUp
-    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(b.tags.NbTag, 0);
     ExpectRow(scr(), 3, 17, "start screen", 0x03);
     ExpectRow(scr(), 20, 32, "      ", 0x07);
 }
@@ -453,7 +453,7 @@ TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
     b.AddTag("a\x1b.zip", 1, 1);
     Send(" ");
     EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(NbTag, 0);  // found and untagged
+    EXPECT_EQ(b.tags.NbTag, 0);  // found and untagged
     ExpectRow(scr(), 3, 2, "            ", 7);
 }
 

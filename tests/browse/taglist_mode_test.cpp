@@ -35,7 +35,7 @@ class Tags : public BrowseTest {
     }
     std::string Bar(int tag, int r, int a = 0x17) { return codes.cell_row(2, 3 + r, Pad(Name(tag)), a); }
     void ExpectTags(const std::vector<int>& want) {
-        ASSERT_EQ(NbTag, static_cast<int>(want.size()));
+        ASSERT_EQ(b.tags.NbTag, static_cast<int>(want.size()));
         for (size_t i = 0; i < want.size(); i++) {
             EXPECT_EQ(b.tags[i].Name, Name(want[i])) << i;
             EXPECT_EQ(b.tags[i].Area, 10 + want[i]) << i;  // whole records move
@@ -115,7 +115,7 @@ TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
     Send("B");  // never read
     caller.hang_up_when_done = false;
     EXPECT_EQ(b.TagList(), 0);
-    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(b.tags.NbTag, 0);
     EXPECT_EQ(Visible(Key(1)), Visible(codes.blk(1, 2, "            ", 7)));
     EXPECT_EQ(Reads(), 1u);
     ExpectRow(scr(), 3, 2, "            ", 7);
