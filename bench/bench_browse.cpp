@@ -85,7 +85,7 @@ size_t ActionBytes(int avatar, const std::string& prefix, const std::string& act
     SetBios(&bios);
     bios.calls.clear();
     line.queue(prefix + action);
-    Selection(st.names, 100, 12, 17, 3, 18, 3, 31, 0, BaseDir().c_str(), st.files, &st.tags);
+    Selection(st.names, 100, kFileListLayout, BaseDir().c_str(), st.files, &st.tags);
     SetFossil(nullptr);
     SetConsole(nullptr);
     SetBios(nullptr);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/layout.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
 #include "comm/line_state.h"
@@ -24,10 +25,10 @@ constexpr int kTextMax = 720;
 
 void BlankPane() {
     if (AVT_MODE) {
-        // AVATAR clear area: attribute 10, 17 rows, 45 columns from the
+        // AVATAR clear area: the pane's attribute, 17 rows, 45 columns from the
         // cursor; the local screen is blanked directly.
         position(kPaneCol, kPaneTop);
-        block(0, "%c%c%c%c%c", 22, 12, 10, kPaneRows, kPaneWidth);
+        block(0, "%c%c%c%c%c", 22, 12, kPalette.pane, kPaneRows, kPaneWidth);
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             gotoxy(kPaneCol, row);
             for (int i = 0; i < kPaneWidth; i++) putch(' ');

@@ -103,13 +103,12 @@ int FailCleared(DoorStorage& st, const char* msg) {
     return 0;
 }
 
-int16_t FileList(DoorStorage& st) {
-    return Selection(st.filenames, st.n, 12, 17, 3, 18, 3, 31, 0, st.FileBasePath, st.files,
-                     &st.tags);
+SelectionEnd FileList(DoorStorage& st) {
+    return Selection(st.filenames, st.n, kFileListLayout, st.FileBasePath, st.files, &st.tags);
 }
 
-int16_t TagList(DoorStorage& st) {
-    return Selection(st.tagnames, st.tags.NbTag, 12, 2, 3, 17, 7, 23, 1, st.FileBasePath, st.files,
+SelectionEnd TagList(DoorStorage& st) {
+    return Selection(st.tagnames, st.tags.NbTag, kTagListLayout, st.FileBasePath, st.files,
                      &st.tags);
 }
 
@@ -186,7 +185,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     ReadTagList(&st.tags);
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
-    while (FileList(st) == 2) {
+    while (FileList(st) == SelectionEnd::EditTags) {
         for (int i = 0; i < st.tags.NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }

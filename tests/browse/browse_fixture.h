@@ -45,22 +45,32 @@ class BrowseTest : public ::testing::TestWithParam<int> {
         char size[32], dl[16];
         std::snprintf(size, sizeof size, "%ld bytes      ", static_cast<long>(f.Size));
         std::snprintf(dl, sizeof dl, "[%04d]", f.Downloads);
-        return codes.cell_row(17, 3 + r, Padded(i), 0x1F) + codes.colour(32, 40, 1) +
-               codes.pos(32, 20) + size + codes.pos(66, 20) + (f.Free ? "(Free)" : "      ") +
-               codes.pos(32, 21) + dl + codes.pane_blank();
+        const ListLayout& w = kFileListLayout;
+        const StatusLayout& st = kStatusFields;
+        const AnsiColour& c = kPalette.status;
+        return codes.cell_row(w.col, w.line + r, Padded(i), w.barattr) +
+               codes.colour(c.fg, c.bg, c.bright) + codes.pos(st.size_col, st.size_line) + size +
+               codes.pos(st.free_col, st.free_line) + (f.Free ? "(Free)" : "      ") +
+               codes.pos(st.downloads_col, st.downloads_line) + dl + codes.pane_blank();
     }
     // A file-list window drawn from entry `top` (names of 12 characters).
     std::string WindowBytes(int top, int rows) {
         std::string s;
         for (int k = 0; k < rows; k++) {
             int i = top + k;
-            s += codes.blk(16, 2 + k, b.filenames[i], 3) + codes.pos(16, 3 + k);
-            s += b.files[i].Tagged ? codes.colour(33, 40, 1) + "\xFB" : std::string(" ");
+            const ListLayout& w = kFileListLayout;
+            const AnsiColour& c = kPalette.tag_mark;
+            s += codes.blk(w.col - 1, w.line - 1 + k, b.filenames[i], w.attr) +
+                 codes.pos(w.col - 1, w.line + k);
+            s += b.files[i].Tagged ? codes.colour(c.fg, c.bg, c.bright) + "\xFB" : std::string(" ");
         }
         return s;
     }
     // The bar taken off entry i at window row r: the row as the screen shows it.
-    std::string Unbar(int i, int r) { return codes.cell_row(17, 3 + r, Padded(i), 3); }
+    std::string Unbar(int i, int r) {
+        const ListLayout& w = kFileListLayout;
+        return codes.cell_row(w.col, w.line + r, Padded(i), w.attr);
+    }
     std::string Padded(int i) {
         std::string s = b.filenames[i];
         s.resize(12, ' ');

@@ -46,13 +46,13 @@ void Browse::WriteDesc(std::string_view bytes) const {
     std::fclose(f);
 }
 
-int16_t Browse::FileList() {
-    return Selection(filenames, n, 12, 17, 3, 18, 3, 31, 0, basepath.c_str(), files, &tags);
+SelectionEnd Browse::FileList() {
+    return Selection(filenames, n, kFileListLayout, basepath.c_str(), files, &tags);
 }
 
-int16_t Browse::TagList() {
+SelectionEnd Browse::TagList() {
     for (int i = 0; i < tags.NbTag; i++) std::memcpy(tagnames[i], tags[i].Name, 13);
-    return Selection(tagnames, tags.NbTag, 12, 2, 3, 17, 7, 23, 1, basepath.c_str(), files, &tags);
+    return Selection(tagnames, tags.NbTag, kTagListLayout, basepath.c_str(), files, &tags);
 }
 
 static const int kPcToAnsi[8] = {30, 34, 32, 36, 31, 35, 33, 37};
@@ -85,7 +85,7 @@ std::string Codes::blk(int x0, int y0, std::string_view text, int a) const {
 }
 
 std::string Codes::pane_blank() const {
-    if (avatar) return pos(33, 2) + std::string{22, 12, 10, 17, 45};
+    if (avatar) return pos(33, 2) + std::string{22, 12, static_cast<char>(kPalette.pane), 17, 45};
     std::string s;
     for (int row = 2; row <= 18; row++) s += pos(33, row) + std::string(45, ' ');
     return s;

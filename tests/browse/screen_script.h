@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browse/selection.h"
 #include "door/globals.h"
 #include "platform/recording_fossil.h"
 #include "platform/screen.h"
@@ -25,6 +26,16 @@ class CallerLine : public RecordingFossil {
         return RecordingFossil::Int14(ah, al, dx);
     }
 };
+
+// How a browse ended, as a failing test prints it.
+inline void PrintTo(SelectionEnd e, std::ostream* os) {
+    switch (e) {
+    case SelectionEnd::Done: *os << "Done"; return;
+    case SelectionEnd::NoDescFile: *os << "NoDescFile"; return;
+    case SelectionEnd::EditTags: *os << "EditTags"; return;
+    }
+    *os << static_cast<int>(e);
+}
 
 // The browser's storage, as the main flow keeps it.
 struct Browse {
@@ -43,8 +54,8 @@ struct Browse {
     // The description file of the current area.
     void WriteDesc(std::string_view bytes) const;
 
-    int16_t FileList();  // the main flow's file-list call
-    int16_t TagList();   // fills the tag name list, then the tag-list call
+    SelectionEnd FileList();  // the main flow's file-list call
+    SelectionEnd TagList();   // fills the tag name list, then the tag-list call
 };
 
 // The bytes of the terminal codes in one terminal mode.

@@ -14,7 +14,7 @@ using Files = BrowseTest;
 TEST_P(Files, SetUpDrawsWindowBarStatusAndPaneAndHidesTheCursor) {
     b.MakeFiles(3);
     b.files[0].Free = 4;
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);  // un-highlighted on quit
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
     ExpectRow(scr(), 5, 17, "FILE0002.ZIP", 0x03);
@@ -38,7 +38,7 @@ TEST_P(Files, SetUpDrawsWindowBarStatusAndPaneAndHidesTheCursor) {
 TEST_P(Files, BarMoveInsideTheWindowSendsTwoRowsStatusAndPane) {
     b.MakeFiles(5);
     Send("BA");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     std::string down = Key(1), up = Key(2);
     EXPECT_EQ(Visible(down), Visible(Unbar(0, 0) + ShowBarBytes(1, 1)));
     EXPECT_EQ(Visible(up), Visible(Unbar(1, 1) + ShowBarBytes(0, 0)));
@@ -52,7 +52,7 @@ TEST_P(Files, DownOnTheLastAndUpOnTheFirstSendNothing) {
     Send("B");   // Down
     Send("B");   // Down on the last
     Send("2");   // keypad Down on the last
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Visible(Key(2)), Visible(Unbar(0, 0) + ShowBarBytes(1, 1)));
     EXPECT_EQ(Key(3), "");
@@ -64,7 +64,7 @@ TEST_P(Files, PagesOnTheEdgesRedrawWithoutMoving) {
     Send("D");  // PgUp on the first
     Send("O");  // End
     Send("C");  // PgDn on the last
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(1)), Visible(WindowBytes(0, 3) + ShowBarBytes(0, 0)));
     EXPECT_EQ(Visible(Key(3)), Visible(WindowBytes(0, 3) + ShowBarBytes(2, 2)));
 }
@@ -73,7 +73,7 @@ TEST_P(Files, PagingFromTheFirstRowOfAHundredFiles) {
     b.MakeFiles(100);
     Send("C");
     Send("C");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // First page: the bar runs to the window's last row, index 17.
     std::string first;
     for (int r = 0; r < 17; r++) first += Unbar(r, r);
@@ -95,7 +95,7 @@ TEST_P(Files, PageUpComesBackTheSameWay) {
     Send("CCC");  // bar on 51, window 34-51
     Send("D");    // 17 up: bar to row 0 after 17 steps, on 34
     Send("D");    // the window scrolls back: 17-34, bar on 17
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "FILE0017.ZIP", 0x03);
     ExpectRow(scr(), 21, 32, "[0017]", 0x0A);
     std::string up;
@@ -108,7 +108,7 @@ TEST_P(Files, DownPastTheWindowsLastRowScrollsByOne) {
     b.MakeFiles(20);
     Send(std::string(17, 'B'));
     Send("B");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(18)), Visible(Unbar(17, 17) + WindowBytes(1, 18) + ShowBarBytes(18, 17)));
     ExpectRow(scr(), 3, 17, "FILE0001.ZIP", 0x03);
     ExpectRow(scr(), 20, 17, "FILE0018.ZIP", 0x03);
@@ -120,7 +120,7 @@ TEST_P(Files, UpPastTheWindowsFirstRowScrollsBack) {
     Send("O");  // End: top 12, bar on 29
     Send(std::string(17, 'A'));
     Send("A");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(19)), Visible(Unbar(12, 0) + WindowBytes(11, 18) + ShowBarBytes(11, 0)));
     ExpectRow(scr(), 3, 17, "FILE0011.ZIP", 0x03);
 }
@@ -129,7 +129,7 @@ TEST_P(Files, EndAndHomeOnAShortList) {
     b.MakeFiles(5);
     Paint(env.scr(), 9, 17, "leftover....", 0x4E);  // below the list
     Send("O");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(1)), Visible(WindowBytes(0, 5) + ShowBarBytes(4, 4)));
     ExpectRow(scr(), 9, 17, "leftover....", 0x4E);
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);
@@ -141,7 +141,7 @@ TEST_P(Files, EndAndHomeOnALongListWithTheOperatorsKeys) {
     Press(kExtended | 79);  // End
     Press(kExtended | 71);  // Home
     Press(kExtended | 71);  // Home again: redrawn even so
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(1)), Visible(WindowBytes(12, 18) + ShowBarBytes(29, 17)));
     EXPECT_EQ(Visible(Key(2)), Visible(WindowBytes(0, 18) + ShowBarBytes(0, 0)));
     EXPECT_EQ(Key(2), Key(3));
@@ -156,7 +156,7 @@ TEST_P(Files, TheCallersLettersActAsTheirKeyCodes) {
     Send("I");  // 73: PgUp
     Send("xZ5\x01\xE9");  // ignored
     Send("q");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(1)), Visible(Unbar(0, 0) + ShowBarBytes(1, 1)));
     EXPECT_EQ(Visible(Key(2)), Visible(Unbar(1, 1) + ShowBarBytes(2, 2)));
     EXPECT_EQ(Visible(Key(3)), Visible(Unbar(2, 2) + ShowBarBytes(1, 1)));
@@ -171,7 +171,7 @@ TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
     b.WriteDesc("");
     b.MakeFiles(3);
     Send("\r");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ASSERT_EQ(b.tags.NbTag, 1);
     EXPECT_STREQ(b.tags[0].Name, "FILE0000.ZIP");
     EXPECT_EQ(b.tags[0].Area, 7);
@@ -189,7 +189,7 @@ TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
 TEST_P(Files, TaggingTheLastFileLeavesTheBarThere) {
     b.MakeFiles(2);
     Send("B ");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 1);
     EXPECT_EQ(b.tags[0].RecNo, 3);
     EXPECT_EQ(Visible(Key(2)), Visible(codes.pos(16, 4) + codes.colour(33, 40, 1) + "\xFB" +
@@ -201,7 +201,7 @@ TEST_P(Files, ShortNamesArePaddedInTheWindowAndTheColumn) {
     b.SetName(0, "A.ZIP");
     b.SetName(1, "%s%d.TXT");  // a name is no format
     Send(" ");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "A.ZIP       ", 0x03);
     ExpectRow(scr(), 4, 17, "%s%d.TXT    ", 0x03);
     ExpectRow(scr(), 3, 2, "A.ZIP       ", 0x07);
@@ -219,7 +219,7 @@ TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
     b.AddTag("b.Zip", 7, 13);   // the one removed
     b.AddTag("B.ZIP", 7, 14);   // a second one: stays
     Send("B\r");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.files[1].Tagged, 0);
     ASSERT_EQ(b.tags.NbTag, 3);
     EXPECT_STREQ(b.tags[0].Name, "b.zip");
@@ -248,7 +248,7 @@ TEST_P(Files, MarksAreComputedFromTheTagsOfThisAreaOnEntry) {
     b.files[400].Tagged = 1;       // beyond the list: cleared too
     b.AddTag("file0001.zip", 2, 3);
     b.AddTag("FILE0002.ZIP", 5, 5);  // another area: shown, never marks
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.files[0].Tagged, 0);
     EXPECT_EQ(b.files[1].Tagged, 1);
     EXPECT_EQ(b.files[2].Tagged, 0);
@@ -266,7 +266,7 @@ TEST_P(Files, UntaggingAFileWithoutItsTagClearsOnlyTheMark) {
     b.SetName(1, "DUP.ZIP");
     b.AddTag("DUP.ZIP", 1, 7);  // marks both
     Send("  ");                 // the first untag takes the tag, the second finds none
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 0);
     EXPECT_EQ(b.files[0].Tagged, 0);
     EXPECT_EQ(b.files[1].Tagged, 0);
@@ -283,7 +283,7 @@ TEST_P(Files, TheEighteenthTagStaysOutOfTheColumnAndMovesUpLater) {
     Send(std::string(17, 'B'));
     Send(" ");          // tags FILE0017: the 18th, not drawn
     Send("G ");         // Home, untag FILE0000
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(18)), Visible(codes.pos(16, 20) + codes.colour(33, 40, 1) + "\xFB" +
                                         Unbar(17, 17) + WindowBytes(1, 18) + ShowBarBytes(18, 17)));
     ASSERT_EQ(b.tags.NbTag, 17);
@@ -309,7 +309,7 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
     Send("AA");  // back to FILE0000
     Send(" ");   // tag it: 100, the bar moves on to FILE0001
     Send(" ");   // FILE0001 refused now
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
     EXPECT_EQ(b.tags.NbTag, 100);
@@ -326,7 +326,7 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
 TEST_P(Files, EWithoutTagsIsIgnoredAndWithTagsReturnsTwo) {
     b.MakeFiles(3);
     Send("Ee");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
     EXPECT_EQ(Reads(), 3u);
@@ -336,7 +336,7 @@ TEST_P(Files, EWithoutTagsIsIgnoredAndWithTagsReturnsTwo) {
     env.bios.calls.clear();
     b.AddTag("ELSEWHERE", 3, 0);  // any area counts
     Send("Be");
-    EXPECT_EQ(b.FileList(), 2);
+    EXPECT_EQ(b.FileList(), SelectionEnd::EditTags);
     EXPECT_EQ(Visible(Key(2)), Visible(Unbar(1, 1)));
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
     ASSERT_EQ(env.bios.calls.size(), 1u);  // left hidden
@@ -347,7 +347,7 @@ TEST_P(Files, AMissingDescriptionFileEndsBrowsingAtTheFirstBar) {
     b.MakeFiles(3);
     b.basepath = env.dir + "/nowhere";
     Send("B");
-    EXPECT_EQ(b.FileList(), 1);
+    EXPECT_EQ(b.FileList(), SelectionEnd::NoDescFile);
     EXPECT_EQ(Reads(), 0u);
     std::string all = Key(0);
     std::string bar = ShowBarBytes(0, 0);
@@ -363,7 +363,7 @@ TEST_P(Files, TheEmptyList) {
     b.n = 0;
     Paint(env.scr(), 3, 17, "start screen", 0x47);
     Send(" \rBAOGCD");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // The bar goes over what stands on the first row; no status fields.
     std::string bar = codes.cell_row(17, 3, "start screen", 0x1F) + codes.pane_blank();
     EXPECT_EQ(Visible(Key(0)), Visible(bar));
@@ -384,7 +384,7 @@ TEST_P(Files, TheEmptyListStillAnswersE) {
     b.n = 0;
     b.AddTag("A.ZIP", 2, 0);
     Send("e");
-    EXPECT_EQ(b.FileList(), 2);
+    EXPECT_EQ(b.FileList(), SelectionEnd::EditTags);
 }
 
 TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
@@ -392,7 +392,7 @@ TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
     OperatorKeys();
     for (int k : {kExtended | 59, kExtended | 82, int{'x'}, int{'Q'}, 0xE9, 9, kExtended | 27, 0x7F})
         Press(k);
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // Q at the operator's keyboard is 81, PgDn: the only key drawn.
     auto per = SentPerKey(caller);
     ASSERT_EQ(per.size(), 10u);
@@ -411,7 +411,7 @@ TEST_P(Files, LocalModeDrawsTheSameWithoutADriverCall) {
     OperatorKeys();
     Press(kExtended | 80);
     Press(' ');
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_TRUE(caller.calls.empty());
     ExpectRow(scr(), 4, 16, "\xFB", 0x0E);
     ExpectRow(scr(), 3, 2, "FILE0001.ZIP", 7);
@@ -426,7 +426,7 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     b.SetName(1, glyphs);
     b.SetName(2, "X\rY\nZ");
     Send("\r");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     const char shown[] = "A [2J      Z";
     ExpectRow(scr(), 3, 17, shown, 0x03);
     ExpectRow(scr(), 3, 2, shown, 0x07);
@@ -452,7 +452,7 @@ TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
     b.SetName(0, "A\x1b.ZIP");
     b.AddTag("a\x1b.zip", 1, 1);
     Send(" ");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 0);  // found and untagged
     ExpectRow(scr(), 3, 2, "            ", 7);
 }
@@ -473,7 +473,7 @@ TEST_P(Files, BytesPerActionArePinned) {
     Send("G");   // full redraw: 18 rows with their marks, bar, status, pane
     Send("B");   // bar move: two rows, status, pane
     Send(" ");   // tag toggle: mark, tag column row, and its Down step
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     struct Costs {
         size_t page, redraw, move, toggle;
     };
@@ -510,7 +510,7 @@ TEST_P(Files, ADescriptionFileThatDisappearsEndsBrowsingAtTheNextBar) {
     line.victim = b.basepath + "/txt/fdb1.txt";
     b.MakeFiles(3);
     line.queue("BB");
-    EXPECT_EQ(b.FileList(), 1);
+    EXPECT_EQ(b.FileList(), SelectionEnd::NoDescFile);
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x1F);  // the new bar, left highlighted
     ExpectRow(scr(), 21, 32, "[0001]", 0x0A);
     EXPECT_EQ(line.rx.size(), 1u);  // the second key was never read

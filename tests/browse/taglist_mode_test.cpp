@@ -48,7 +48,7 @@ class Tags : public BrowseTest {
 TEST_P(Tags, SetUpDrawsTheListInTheTagColumnsPlaceOnly) {
     MakeTags(3);
     Send("Ee");  // E does nothing here
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     EXPECT_EQ(Visible(Key(0)), Visible(Window({0, 1, 2}) + Bar(0, 0)));
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
@@ -63,7 +63,7 @@ TEST_P(Tags, SetUpDrawsTheListInTheTagColumnsPlaceOnly) {
 TEST_P(Tags, RemovalInAShortListWipesTheRowThatFellEmpty) {
     MakeTags(5);
     Send("B\r");
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTags({0, 2, 3, 4});
     EXPECT_EQ(Visible(Key(2)),
               Visible(codes.blk(1, 6, "            ", 7) + Window({0, 2, 3, 4}) + Bar(2, 1)));
@@ -76,7 +76,7 @@ TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
     OperatorKeys();
     Press(kExtended | 79);  // End
     Press(' ');
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTags({0, 1, 2});
     EXPECT_EQ(Visible(Key(2)),
               Visible(codes.blk(1, 5, "            ", 7) + Window({0, 1, 2}) + Bar(2, 2)));
@@ -87,7 +87,7 @@ TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
     Send("O");   // End: window 13-29, bar on 29 (row 16)
     Send("A");   // bar on 28
     Send("\r");  // removes 28: window 12-28, the bar on 27 on the same row
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> want;
     for (int i = 0; i < 30; i++)
         if (i != 28) want.push_back(i);
@@ -103,7 +103,7 @@ TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
 TEST_P(Tags, RemovalInAListOneLongerThanTheWindow) {
     MakeTags(18);
     Send("O\r");  // window 1-17 scrolls back to 0-16 after removing 17
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> shown;
     for (int i = 0; i < 17; i++) shown.push_back(i);
     EXPECT_EQ(Visible(Key(2)), Visible(Window(shown) + Bar(16, 16)));
@@ -114,7 +114,7 @@ TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
     Send(" ");
     Send("B");  // never read
     caller.hang_up_when_done = false;
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 0);
     EXPECT_EQ(Visible(Key(1)), Visible(codes.blk(1, 2, "            ", 7)));
     EXPECT_EQ(Reads(), 1u);
@@ -127,7 +127,7 @@ TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
 TEST_P(Tags, APageMovesSixteenEntries) {
     MakeTags(40);
     Send("CC");
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::string first;
     for (int r = 0; r < 16; r++) first += Bar(r, r, 7);
     std::vector<int> shown;
