@@ -408,8 +408,11 @@ TEST(TermConsoleDoor, SyntaxMessageStaysReadableAfterTheDoorEnds) {
         if (n <= 0) break;  // the door ended and its terminal closed
         out.append(buf, static_cast<size_t>(n));
     }
+    // Its terminal closes a moment before its exit status is there.
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    pid_t done = 0;
+    for (int i = 0; i < 100 && (done = waitpid(pid, &status, WNOHANG)) == 0; i++) usleep(100000);
+    if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the door did not end";
