@@ -36,7 +36,7 @@ class Tags : public BrowseTest {
     std::string Bar(int tag, int r, int a = 0x17) { return codes.cell_row(2, 3 + r, Pad(Name(tag)), a); }
     void ExpectTags(const std::vector<int>& want) {
         ASSERT_EQ(b.tags.NbTag, static_cast<int>(want.size()));
-        for (size_t i = 0; i < want.size(); i++) {
+        for (int i = 0; i < static_cast<int>(want.size()); i++) {
             EXPECT_EQ(b.tags[i].Name, Name(want[i])) << i;
             EXPECT_EQ(b.tags[i].Area, 10 + want[i]) << i;  // whole records move
             EXPECT_EQ(b.tags[i].RecNo, 100 + want[i]) << i;

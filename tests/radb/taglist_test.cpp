@@ -59,7 +59,7 @@ class TagList : public ::testing::Test {
 
     std::string List() const { return rec::ReadFile(bbs.TagListPath()); }
     int Compile(std::vector<TagEntry> t) {
-        for (size_t i = 0; i < t.size(); i++) tags[i] = t[i];
+        for (int i = 0; i < static_cast<int>(t.size()); i++) tags[i] = t[static_cast<size_t>(i)];
         tags.NbTag = static_cast<int16_t>(t.size());
         return CompileTagList(bbs.filesdir.c_str(), &tags);
     }
