@@ -14,7 +14,7 @@
 #include "door/globals.h"
 #include "platform/fossil_driver.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_fossil.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
 

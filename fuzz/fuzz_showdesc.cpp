@@ -22,7 +22,7 @@
 #include "door/globals.h"
 #include "platform/fossil_driver.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_fossil.h"
 
 #include "fuzz/fuzz_common.h"
 

@@ -12,7 +12,7 @@
 
 #include "browse/selection.h"
 #include "door/globals.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_fossil.h"
 #include "platform/screen.h"
 
 // The caller's side: bytes queued in `rx` arrive as keys; once they are all
