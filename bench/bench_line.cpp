@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/line_driver.h"
+#include "tests/support/records.h"
 
 namespace {
 
@@ -44,10 +45,9 @@ struct BenchLine {
             if (peer < 0 || grantpt(peer) != 0 || unlockpt(peer) != 0) return;
             spec = ptsname(peer);
         }
-        setenv("QRIX_PORT1", spec.c_str(), 1);
+        rec::ScopedEnv port("QRIX_PORT1", spec);
         d = MakeLineDriver();
         if (d->Int14(0x04, 0, 0) != 0x1954) d.reset();
-        unsetenv("QRIX_PORT1");
     }
     ~BenchLine() {
         d.reset();

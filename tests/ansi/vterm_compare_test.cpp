@@ -14,7 +14,6 @@
 #include "tests/support/door_env.h"
 #include "tests/support/vterm_screen.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 std::string Utf8Rows(const Screen& s, int rows) {
@@ -134,4 +133,3 @@ TEST_F(AgainstVterm, TheDoorsStartScreen) {
 }
 
 }  // namespace
-#endif

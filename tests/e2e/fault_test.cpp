@@ -19,7 +19,6 @@
 
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -436,4 +435,3 @@ TEST(Fault, FullDiskKeepsTheOldListAndTellsTheOperator) {
 }
 
 }  // namespace
-#endif

@@ -21,38 +21,14 @@
 #include <string>
 
 #include "platform/stop.h"
+#include "tests/support/records.h"
 #include "tests/support/vterm_screen.h"
 
-#ifdef QRIX_HAVE_VTERM
 #include <vterm.h>
-#endif
 
 namespace {
 
 constexpr char kMark[] = "\x1b]777;qrix-drain\x07";
-
-// Sets an environment variable for one test and puts it back afterwards.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A pseudo-terminal standing for the operator's terminal.
 struct Pty {
@@ -149,11 +125,9 @@ class TermConsoleTest : public ::testing::Test {
     }
 
     std::unique_ptr<Pty> pty_;
-    std::optional<EnvVar> console_env_, term_env_;
+    std::optional<rec::ScopedEnv> console_env_, term_env_;
     std::unique_ptr<Console> con_;
 };
-
-#ifdef QRIX_HAVE_VTERM
 
 class TermConsoleColours : public TermConsoleTest,
                            public ::testing::WithParamInterface<const char*> {};
@@ -427,8 +401,6 @@ TEST(TermConsoleDoor, SyntaxMessageStaysReadableAfterTheDoorEnds) {
 }
 #endif
 
-#endif  // QRIX_HAVE_VTERM
-
 struct KeyCase {
     const char* name;
     const char* bytes;
@@ -535,7 +507,7 @@ TEST_F(TermConsoleTest, KeyDescriptorIsTheTerminal) {
 }
 
 TEST(TermConsoleNone, NoTerminalWhenTheLineHasStdio) {
-    EnvVar c("QRIX_CONSOLE", nullptr);
+    rec::ScopedEnv c("QRIX_CONSOLE", nullptr);
     std::unique_ptr<Console> con = MakeLocalConsole(true);
     EXPECT_FALSE(con->has_terminal());
     EXPECT_EQ(con->poll_key(), -1);
@@ -550,7 +522,7 @@ TEST(TermConsoleNone, NoTerminalWhenTheLineHasStdio) {
 
 TEST(TermConsoleNone, NoTerminalWhenTheDeviceIsMissingOrNotATerminal) {
     for (const char* dev : {"/nonexistent/tty", "/dev/null"}) {
-        EnvVar c("QRIX_CONSOLE", dev);
+        rec::ScopedEnv c("QRIX_CONSOLE", dev);
         std::unique_ptr<Console> con = MakeLocalConsole(false);
         EXPECT_FALSE(con->has_terminal()) << dev;
         EXPECT_EQ(con->key_fd(), -1) << dev;
