@@ -206,7 +206,8 @@ struct Browser {
         } else {
             envoi(' ', 1);
             for (int t = 0; t < tags->NbTag; t++) {
-                if (tags->entry[t].Area != Area || strncasecmp(tags->entry[t].Name, list[i], 13) != 0) continue;
+                const TagEntry& tag = tags->entry[t];
+                if (tag.Area != Area || strncasecmp(tag.Name, list[i], 13) != 0) continue;
                 for (int j = t; j + 1 < tags->NbTag; j++) tags->entry[j] = tags->entry[j + 1];
                 if (tags->NbTag <= kTagColumn.rows)
                     Blk(kTagColumn.x0, kTagColumn.y0 + tags->NbTag - 1, kBlankTag,
