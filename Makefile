@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 CMAKE_FLAGS = -DQRIX_WERROR=$(WERROR)
 
 PACKAGES = cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           libncurses-dev libvterm-dev clang libclang-rt-14-dev
+           libncurses-dev libvterm-dev clang libclang-rt-14-dev clang-format
 # Only for `make pictures` and `make art`: the independent ANSI renderer.
 PICTURE_PACKAGES = ansilove python3
 NEED     ?= $(PACKAGES)
@@ -17,7 +17,8 @@ DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) TERM="$${TERM:-ansi}"
 # The start screen the demo plays: `make demo TAG_ANS=my.ans` tries another.
 TAG_ANS  ?= demo/tag.ans
 
-.PHONY: all deps test test-plain test-sanitize demo demo-telnet pictures art bench fuzz clean
+.PHONY: all deps test test-plain test-sanitize demo demo-telnet pictures art bench fuzz format \
+        format-check clean
 
 all: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -119,6 +120,19 @@ fuzz: deps
 	    tail -40 build-fuzz/$$n.log | sed "s/^/  $$n| /"; fail=1; \
 	  fi; \
 	done; exit $$fail
+
+# The door's, the tests', the benchmarks', the fuzz targets' and the tools'
+# C++ sources, as .clang-format lays them out: `format` rewrites them in
+# place, `format-check` lists what differs and fails if anything does.
+FORMAT_SRC = $(sort $(wildcard platform/*.h platform/*.cpp comm/*.h comm/*.cpp radb/*.h \
+             radb/*.cpp ansi/*.h ansi/*.cpp browse/*.h browse/*.cpp door/*.h door/*.cpp \
+             tests/*/*.h tests/*/*.cpp bench/*.h bench/*.cpp fuzz/*.h fuzz/*.cpp tools/*.cpp))
+
+format: deps
+	@clang-format -i $(FORMAT_SRC)
+
+format-check: deps
+	@clang-format --dry-run -Werror $(FORMAT_SRC)
 
 clean:
 	rm -rf build build-*

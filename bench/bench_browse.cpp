@@ -16,7 +16,8 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_bios.h"
+#include "tests/support/recording_fossil.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class ScriptLine : public RecordingFossil {
 struct Storage {
     NameSlot names[MAX_FILES] = {};
     FileEntry files[MAX_FILES] = {};
-    TagEntry tags[MAX_TAGS] = {};
+    TagTable tags = {};
 };
 
 // A file database directory with an empty description file for area 1,
@@ -85,7 +86,7 @@ size_t ActionBytes(int avatar, const std::string& prefix, const std::string& act
     SetBios(&bios);
     bios.calls.clear();
     line.queue(prefix + action);
-    Selection(st.names, 100, 12, 17, 3, 18, 3, 31, 0, BaseDir().c_str(), st.files, st.tags);
+    Selection(st.names, 100, kFileListLayout, BaseDir().c_str(), st.files, &st.tags);
     SetFossil(nullptr);
     SetConsole(nullptr);
     SetBios(nullptr);

@@ -35,6 +35,7 @@
 #include "platform/line_driver.h"
 #include "platform/stop.h"
 #include "tests/support/pty_caller.h"
+#include "tests/support/recording_bios.h"
 #include "tests/support/records.h"
 
 namespace {

@@ -11,19 +11,20 @@
 #include <unistd.h>
 
 #include "platform/line_driver.h"
+#include "tests/support/records.h"
 
 namespace {
 
 double CpuSeconds() {
     timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 double WallSeconds() {
     timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 // A line for the benchmark: a socket pair (arg 0) or a pty (arg 1). peer is
@@ -44,10 +45,9 @@ struct BenchLine {
             if (peer < 0 || grantpt(peer) != 0 || unlockpt(peer) != 0) return;
             spec = ptsname(peer);
         }
-        setenv("QRIX_PORT1", spec.c_str(), 1);
+        rec::ScopedEnv port("QRIX_PORT1", spec);
         d = MakeLineDriver();
         if (d->Int14(0x04, 0, 0) != 0x1954) d.reset();
-        unsetenv("QRIX_PORT1");
     }
     ~BenchLine() {
         d.reset();
@@ -104,8 +104,8 @@ void BM_Burst2000(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["bytes_per_burst"] = bursts ? static_cast<double>(bytes) / bursts : 0;
-    state.counters["write_calls_per_burst"] = bursts ? static_cast<double>(writes) / bursts : 0;
+    state.counters["bytes_per_burst"] = bursts ? static_cast<double>(bytes) / static_cast<double>(bursts) : 0;
+    state.counters["write_calls_per_burst"] = bursts ? static_cast<double>(writes) / static_cast<double>(bursts) : 0;
 }
 BENCHMARK(BM_Burst2000);
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kTagColumnRows = 17;  // tags shown in the file list's tag column
-constexpr int kTagWidth = 12;
 constexpr uint8_t kTagMark = 251;   // a check mark in the PC character set
 constexpr int kRowBuf = 200;
 constexpr const char* kBlankTag = "            ";
@@ -36,6 +34,8 @@ enum : int {
     kQuit = 255,
 };
 
+void SetColour(const AnsiColour& c) { chcoul(c.fg, c.bg, c.bright); }
+
 // What a key leads to before the next key is read.
 enum class Next { Nothing, ShowBar, Redraw };
 
@@ -45,7 +45,7 @@ struct Browser {
     uint8_t mode;
     const char* basepath;
     FileEntry* files;
-    TagEntry* tags;
+    TagTable* tags;
 
     int top = 0, end = 0, bar = 0, paging = 0;
     uint8_t row[kRowBuf] = {};  // zero-filled once: a zero always follows the cells read
@@ -62,8 +62,10 @@ struct Browser {
     }
 
     void DrawTagColumn() {
-        int n = NbTag < kTagColumnRows ? NbTag : kTagColumnRows;
-        for (int i = 0; i < n; i++) DrawName(1, i + 2, tags[i].Name, 7, kTagWidth);
+        int n = tags->NbTag < kTagColumn.rows ? tags->NbTag : kTagColumn.rows;
+        for (int i = 0; i < n; i++)
+            DrawName(kTagColumn.x0, kTagColumn.y0 + i, tags->entry[i].Name, kPalette.tag_column,
+                     kTagColumn.width);
     }
 
     void DrawWindow() {
@@ -73,7 +75,7 @@ struct Browser {
             if (FileMode()) {
                 position(col - 1, line + k);
                 if (files[i].Tagged) {
-                    chcoul(33, 40, 1);
+                    SetColour(kPalette.tag_mark);
                     envoi(kTagMark, 1);
                 } else {
                     envoi(' ', 1);
@@ -95,15 +97,15 @@ struct Browser {
 
     void StatusFields() {
         const FileEntry& f = files[Current()];
-        chcoul(32, 40, 1);
-        position(32, 20);
+        SetColour(kPalette.status);
+        position(kStatusFields.size_col, kStatusFields.size_line);
         block(1, "%ld bytes      ", static_cast<long>(f.Size));
-        position(66, 20);
+        position(kStatusFields.free_col, kStatusFields.free_line);
         if (f.Free)
             block(1, "(Free)");
         else
             block(1, "      ");
-        position(32, 21);
+        position(kStatusFields.downloads_col, kStatusFields.downloads_line);
         block(1, "[%04d]", static_cast<int>(f.Downloads));
     }
 
@@ -188,26 +190,29 @@ struct Browser {
     Next Toggle() {
         int i = Current();
         if (count == 0 || list[i][0] == 0) return DownStep();
-        if (!files[i].Tagged && NbTag >= MAX_TAGS) return Next::Nothing;
+        if (!files[i].Tagged && tags->NbTag >= MAX_TAGS) return Next::Nothing;
         files[i].Tagged = files[i].Tagged ? 0 : 1;
         position(col - 1, line + bar);
-        chcoul(33, 40, 1);
+        SetColour(kPalette.tag_mark);
         if (files[i].Tagged) {
             envoi(kTagMark, 1);
-            TagEntry& t = tags[NbTag];
+            TagEntry& t = tags->entry[tags->NbTag];
             std::memcpy(t.Name, list[i], sizeof t.Name);
             t.Name[sizeof t.Name - 1] = 0;
             t.Area = Area;
             t.RecNo = files[i].RecNo;
-            NbTag++;
-            if (NbTag <= kTagColumnRows) DrawTagColumn();
+            tags->NbTag++;
+            if (tags->NbTag <= kTagColumn.rows) DrawTagColumn();
         } else {
             envoi(' ', 1);
-            for (int t = 0; t < NbTag; t++) {
-                if (tags[t].Area != Area || strncasecmp(tags[t].Name, list[i], 13) != 0) continue;
-                for (int j = t; j + 1 < NbTag; j++) tags[j] = tags[j + 1];
-                if (NbTag <= kTagColumnRows) Blk(1, NbTag + 1, kBlankTag, 7);
-                NbTag--;
+            for (int t = 0; t < tags->NbTag; t++) {
+                const TagEntry& tag = tags->entry[t];
+                if (tag.Area != Area || strncasecmp(tag.Name, list[i], 13) != 0) continue;
+                for (int j = t; j + 1 < tags->NbTag; j++) tags->entry[j] = tags->entry[j + 1];
+                if (tags->NbTag <= kTagColumn.rows)
+                    Blk(kTagColumn.x0, kTagColumn.y0 + tags->NbTag - 1, kBlankTag,
+                        kPalette.tag_column);
+                tags->NbTag--;
                 break;
             }
             DrawTagColumn();
@@ -220,19 +225,20 @@ struct Browser {
         int i = Current();
         for (int j = i; j + 1 < count; j++) {
             std::memcpy(list[j], list[j + 1], sizeof(NameSlot));
-            tags[j] = tags[j + 1];
+            tags->entry[j] = tags->entry[j + 1];
         }
         count--;
-        if (NbTag > 0) NbTag--;
+        if (tags->NbTag > 0) tags->NbTag--;
         if (count < height) end--;
-        if (end >= count && count != height && top == 0) Blk(1, end + 2, kBlankTag, 7);
+        if (end >= count && count != height && top == 0)
+            Blk(kTagColumn.x0, kTagColumn.y0 + end, kBlankTag, kPalette.tag_column);
         if (top > 0 && end >= count) {
             top--;
             end--;
         }
         if (bar >= count) bar--;
         if (bar < 0) bar = 0;  // only when the list and NbTag disagree
-        return NbTag != 0;
+        return tags->NbTag != 0;
     }
 };
 
@@ -240,34 +246,34 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
-int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int16_t line,
-                  int16_t height, int16_t attr, int16_t barattr, uint8_t mode,
-                  const char* basepath, FileEntry* files, TagEntry* tags) {
+SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
+                       const char* basepath, FileEntry* files, TagTable* tags) {
+    const uint8_t mode = layout.mode;
     Browser b;
     b.list = list;
     b.mode = mode;
     // The tables have fixed capacities and the row buffer holds 99 cells.
     b.count = Clamp(count, 0, mode == 0 ? MAX_FILES : MAX_TAGS);
-    b.width = Clamp(width, 1, (kRowBuf - 2) / 2);
-    b.col = col;
-    b.line = line;
-    b.height = Clamp(height, 1, 25);
-    b.attr = attr;
-    b.barattr = barattr;
+    b.width = Clamp(layout.width, 1, (kRowBuf - 2) / 2);
+    b.col = layout.col;
+    b.line = layout.line;
+    b.height = Clamp(layout.height, 1, 25);
+    b.attr = layout.attr;
+    b.barattr = layout.barattr;
     b.basepath = basepath;
     b.files = files;
     b.tags = tags;
-    NbTag = static_cast<int16_t>(Clamp(NbTag, 0, MAX_TAGS));
+    tags->NbTag = static_cast<int16_t>(Clamp(tags->NbTag, 0, MAX_TAGS));
 
     // 1. Set-up: the local cursor hidden, the bar on the first entry.
     TheBios().SetCursorShape(0x14, 0x00);
     b.end = b.count < b.height ? b.count : b.height;
     if (b.FileMode()) {
         for (int i = 0; i < MAX_FILES; i++) files[i].Tagged = 0;
-        for (int t = 0; t < NbTag; t++) {
-            if (tags[t].Area != Area) continue;
+        for (int t = 0; t < tags->NbTag; t++) {
+            if (tags->entry[t].Area != Area) continue;
             for (int i = 0; i < b.count; i++)
-                if (strncasecmp(list[i], tags[t].Name, 13) == 0) files[i].Tagged = 1;
+                if (strncasecmp(list[i], tags->entry[t].Name, 13) == 0) files[i].Tagged = 1;
         }
         b.DrawTagColumn();
     }
@@ -275,7 +281,7 @@ int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int
     Next next = Next::Redraw;
     for (;;) {
         if (next == Next::Redraw) b.DrawWindow();
-        if (next != Next::Nothing && !b.ShowBar()) return 1;
+        if (next != Next::Nothing && !b.ShowBar()) return SelectionEnd::NoDescFile;
 
         const int key = Input();
         switch (key) {
@@ -289,14 +295,14 @@ int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int
                 next = Next::Redraw;
             } else {
                 TheBios().SetCursorShape(0x06, 0x07);
-                return 0;
+                return SelectionEnd::Done;
             }
             break;
         case kE:
         case kLowerE:
-            if (b.FileMode() && NbTag >= 1) {
+            if (b.FileMode() && tags->NbTag >= 1) {
                 b.PaintBar(b.attr);
-                return 2;
+                return SelectionEnd::EditTags;
             }
             next = Next::Nothing;
             break;
@@ -325,7 +331,7 @@ int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int
         case kQuit:
             TheBios().SetCursorShape(0x06, 0x07);
             b.PaintBar(b.attr);
-            return 0;
+            return SelectionEnd::Done;
         default:
             next = Next::Nothing;
             break;

@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "door/globals.h"
+#include "browse/layout.h"
+#include "radb/entries.h"
 
-int16_t Selection(NameSlot* list, int16_t count, int16_t width, int16_t col, int16_t line,
-                  int16_t height, int16_t attr, int16_t barattr, uint8_t mode,
-                  const char* basepath, FileEntry* files, TagEntry* tags);
+// Browses the first `count` names of `list` in the window `layout` (one of
+// kFileListLayout, kTagListLayout).
+SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
+                       const char* basepath, FileEntry* files, TagTable* tags);

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browse/layout.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/line_state.h"
 #include "comm/output.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -19,20 +21,19 @@ constexpr int kPaneCol = 33;
 constexpr int kPaneTop = 2;
 constexpr int kPaneRows = 17;
 constexpr int kPaneWidth = 45;
-constexpr uint8_t kPaneAttr = 10;  // the clear area's attribute, bright green on black
 constexpr int kTextBuf = 750;  // at least 30 zero bytes always follow the text
 constexpr int kTextMax = 720;
 
 void BlankPane() {
     if (AVT_MODE) {
-        // AVATAR clear area: attribute 10, 17 rows, 45 columns from the
+        // AVATAR clear area: the pane's attribute, 17 rows, 45 columns from the
         // cursor; the local screen is blanked directly, in the attribute the
         // code gives the caller's, whatever colour is in force.
         position(kPaneCol, kPaneTop);
-        clrarea(kPaneAttr, kPaneRows, kPaneWidth);
+        clrarea(kPalette.pane, kPaneRows, kPaneWidth);
         Screen& scr = TheConsole().scr;
         const uint8_t in_force = scr.attr;
-        scr.attr = kPaneAttr;
+        scr.attr = kPalette.pane;
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             gotoxy(kPaneCol, row);
             for (int i = 0; i < kPaneWidth; i++) putch(' ');

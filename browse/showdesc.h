@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "door/globals.h"
+#include "radb/entries.h"
 
 // Shows the long description of entry `index`. Returns 0, or 1 when the
 // area's description file cannot be opened (nothing is drawn then).

@@ -1,7 +1,7 @@
 // The FOSSIL operations: one driver call each (Fsl_Byte a loop of them).
 #include "comm/fossil.h"
 
-#include "door/globals.h"
+#include "comm/line_state.h"
 #include "platform/fossil_driver.h"
 
 static uint16_t Call(uint8_t ah, uint8_t al = 0) {

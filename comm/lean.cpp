@@ -9,7 +9,7 @@
 #include <string>
 
 #include "comm/linemode.h"
-#include "door/globals.h"
+#include "comm/line_state.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 

@@ -10,7 +10,7 @@
 
 #include "comm/fossil.h"
 #include "comm/lean.h"
-#include "door/globals.h"
+#include "comm/line_state.h"
 #include "platform/fossil_driver.h"
 #include "platform/screen.h"
 #include "platform/stop.h"

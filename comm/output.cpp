@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "comm/conio.h"
+#include "comm/fossil.h"
+#include "comm/line_state.h"
 #include "comm/linemode.h"
-#include "door/globals.h"
 
 // ANSI colour number order to PC colour number.
 static const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};

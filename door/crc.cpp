@@ -42,7 +42,8 @@ bool validatecrc(const char* exe_path) {
     if (!ReadAll(exe_path, d) || !HasTrailer(d)) return false;
     size_t body = d.size() - kCrcTrailer;
     const uint8_t* t = &d[body + sizeof kCrcMagic];
-    uint32_t want = t[0] | (t[1] << 8) | (t[2] << 16) | (static_cast<uint32_t>(t[3]) << 24);
+    uint32_t want = static_cast<uint32_t>(t[0]) | (static_cast<uint32_t>(t[1]) << 8) |
+                    (static_cast<uint32_t>(t[2]) << 16) | (static_cast<uint32_t>(t[3]) << 24);
     return Crc32(d.data(), body) == want;
 }
 

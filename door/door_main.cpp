@@ -49,7 +49,7 @@ struct DoorStorage {
     NameSlot filenames[MAX_FILES];
     NameSlot tagnames[MAX_TAGS];
     FileEntry files[MAX_FILES];
-    TagEntry tags[MAX_TAGS];
+    TagTable tags;
     int16_t n;
 };
 
@@ -131,14 +131,13 @@ void StatusLine(const DoorStorage& st) {
     gotoxy(len < Screen::W ? len + 1 : Screen::W, 25);
 }
 
-int16_t FileList(DoorStorage& st) {
-    return Selection(st.filenames, st.n, 12, 17, 3, 18, 3, 31, 0, st.FileBasePath, st.files,
-                     st.tags);
+SelectionEnd FileList(DoorStorage& st) {
+    return Selection(st.filenames, st.n, kFileListLayout, st.FileBasePath, st.files, &st.tags);
 }
 
-int16_t TagList(DoorStorage& st) {
-    return Selection(st.tagnames, NbTag, 12, 2, 3, 17, 7, 23, 1, st.FileBasePath, st.files,
-                     st.tags);
+SelectionEnd TagList(DoorStorage& st) {
+    return Selection(st.tagnames, st.tags.NbTag, kTagListLayout, st.FileBasePath, st.files,
+                     &st.tags);
 }
 
 }  // namespace
@@ -212,13 +211,13 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     st.n = ReadFdb(st.FileBasePath, st.files);
     if (st.n == -1) return FailCleared(st, "La base de fichiers RA est introuvable!");
     // The tags so far, and the names to show.
-    ReadTagList(st.tags);
+    ReadTagList(&st.tags);
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
     // With QRIX_OUTPUT=lean the caller gets differences meanwhile.
     LeanBegin();
-    while (FileList(st) == 2) {
-        for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
+    while (FileList(st) == SelectionEnd::EditTags) {
+        for (int i = 0; i < st.tags.NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
     LeanEnd();
@@ -226,7 +225,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     chcoul(37, 40, 0);
     clrscr();
     const char* note = nullptr;
-    if (CompileTagList(st.FileBasePath, st.tags) != 0)
+    if (CompileTagList(st.FileBasePath, &st.tags) != 0)
         note = "\n\nErreur - taglist.ra could not be written: your tags were not saved.";
     Shutdown(st, note);
     return 0;

@@ -14,9 +14,9 @@
 #include "door/globals.h"
 #include "platform/fossil_driver.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
+#include "tests/support/recording_fossil.h"
 
 #include "fuzz/fuzz_common.h"
 
@@ -24,30 +24,23 @@ namespace {
 
 using namespace fuzz;
 
-
-// The remote byte map, written out as a table.
-int Expected(uint8_t b) {
-    switch (b) {
-    case 0x1B:
-    case '[':
-        return kDropped;
-    case '8':
-    case 'A':
-        return 72;
-    case '2':
-    case 'B':
-        return 80;
-    case '4':
-    case 'D':
-        return 73;
-    case '6':
-    case 'C':
-        return 81;
-    case 'Q':
-    case 'q':
-        return 255;
-    default:
-        return static_cast<int8_t>(b);
+// What the remote byte map must give, as properties rather than a second
+// copy of the map: a byte is dropped or becomes one key; only its low eight
+// bits count; a byte is its own key (as a signed character) unless it moves
+// the bar or quits; only the two bytes of an escape sequence's start are
+// dropped, and only Q and q quit; a keypad digit and the cursor letter it
+// stands for give the same key.
+void CheckRemoteKey(uint8_t b, uint32_t high) {
+    const int k = RemoteKey(b);
+    Check(k == kDropped || (k >= -128 && k <= 255));
+    Check(RemoteKey(static_cast<int>((high << 8) | b)) == k);
+    const bool moves = k == 72 || k == 73 || k == 80 || k == 81;  // Up, PgUp, Down, PgDn
+    Check(k == static_cast<int8_t>(b) || moves || k == 255 || k == kDropped);
+    Check((k == kDropped) == (b == 0x1B || b == '['));
+    Check((k == 255) == (b == 'Q' || b == 'q'));
+    static const char kPairs[][2] = {{'8', 'A'}, {'2', 'B'}, {'4', 'D'}, {'6', 'C'}};
+    for (const auto& p : kPairs) {
+        if (b == static_cast<uint8_t>(p[0])) Check(k == RemoteKey(p[1]) && moves);
     }
 }
 
@@ -134,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t b : out_single) {
         line.rx.push_back(b);
         int k = RemoteKey(b);
-        Check(k == Expected(b));
+        CheckRemoteKey(b, seed);
         if (k != kDropped) keys.push_back(k);
     }
     line.rx.push_back('Q');  // ends the queue with a quit

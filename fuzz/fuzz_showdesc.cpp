@@ -22,7 +22,7 @@
 #include "door/globals.h"
 #include "platform/fossil_driver.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_fossil.h"
 
 #include "fuzz/fuzz_common.h"
 
@@ -97,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(files, 0, sizeof files);
     int count = 0;
     for (; count < nent && off + 4 <= size; count++, off += 4) {
-        files[count].DescPtr = static_cast<int32_t>(static_cast<uint32_t>(data[off]) | (data[off + 1] << 8) |
-                                                    (data[off + 2] << 16) |
+        files[count].DescPtr = static_cast<int32_t>(static_cast<uint32_t>(data[off]) |
+                                                    (static_cast<uint32_t>(data[off + 1]) << 8) |
+                                                    (static_cast<uint32_t>(data[off + 2]) << 16) |
                                                     (static_cast<uint32_t>(data[off + 3]) << 24));
         std::snprintf(files[count].Name, sizeof files[count].Name, "F%d.ZIP", count);
     }

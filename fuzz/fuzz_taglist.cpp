@@ -99,20 +99,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteBytes(dir + "/taglist.ra", std::string(reinterpret_cast<const char*>(data), size));
 
     ResetGlobals();
-    static TagEntry tags[MAX_TAGS + 1], again[MAX_TAGS + 1];
-    std::memset(tags, 0xA5, sizeof tags);
-    Check(ReadTagList(tags) == 0);
-    Check(NbTag >= 0 && NbTag <= MAX_TAGS);
-    Check(NbTag == static_cast<int>((size + kTagRecord - 1) / kTagRecord > MAX_TAGS
+    static struct {
+        TagTable table;
+        TagEntry past;
+    } guarded;
+    static TagTable again;
+    TagTable& tags = guarded.table;
+    std::memset(&guarded, 0xA5, sizeof guarded);
+    Check(ReadTagList(&tags) == 0);
+    Check(tags.NbTag >= 0 && tags.NbTag <= MAX_TAGS);
+    Check(tags.NbTag == static_cast<int>((size + kTagRecord - 1) / kTagRecord > MAX_TAGS
                                         ? MAX_TAGS
                                         : (size + kTagRecord - 1) / kTagRecord));
     for (size_t i = 0; i < sizeof(TagEntry); i++)
-        Check(reinterpret_cast<const uint8_t*>(&tags[MAX_TAGS])[i] == 0xA5);
-    CheckTable(tags, NbTag);
-    const int n = NbTag;
+        Check(reinterpret_cast<const uint8_t*>(&guarded.past)[i] == 0xA5);
+    CheckTable(tags.entry, tags.NbTag);
+    const int n = tags.NbTag;
 
-    Check(CompileTagList(dir.c_str(), tags) == 0);
-    Check(NbTag == n);
+    Check(CompileTagList(dir.c_str(), &tags) == 0);
+    Check(tags.NbTag == n);
     std::string list = ReadAll("taglist.ra");
     Check(list.size() == static_cast<size_t>(n) * kTagRecord);
     for (int i = 0; i < n; i++) {
@@ -126,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // What was written reads back as the same tags.
-    std::memset(again, 0, sizeof again);
-    Check(ReadTagList(again) == 0);
-    Check(NbTag == n);
+    std::memset(&again, 0, sizeof again);
+    Check(ReadTagList(&again) == 0);
+    Check(again.NbTag == n);
     for (int i = 0; i < n; i++) {
         Check(std::strcmp(again[i].Name, tags[i].Name) == 0);
         Check(again[i].Area == tags[i].Area && again[i].RecNo == tags[i].RecNo);

@@ -1,7 +1,7 @@
 // The FOSSIL seam: the door's one contact with the caller's line is a call with
 // the function number in AH, its argument in AL and the port in DX, answered
 // in AX, as interrupt 14h is on a PC. Line drivers (platform/line_*.cpp) and
-// the scripted test driver (platform/recording_fossil.h) stand behind it.
+// the scripted test driver (tests/support/recording_fossil.h) stand behind it.
 #pragma once
 #include <cstdint>
 

@@ -23,6 +23,6 @@ class HeadlessConsole : public Console {
     void wait_key(int) override {}
     void push(int key) { keys.push_back(key); }
     void push_text(std::string_view s) {
-        for (unsigned char c : s) keys.push_back(c);
+        for (char c : s) keys.push_back(static_cast<unsigned char>(c));
     }
 };

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "door/globals.h"
+#include "radb/entries.h"
 
 constexpr int kHdrRecord = 194;
 

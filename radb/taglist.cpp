@@ -144,19 +144,19 @@ bool ReplaceFile(const std::string& target, const uint8_t* data, size_t n) {
 
 }  // namespace
 
-int ReadTagList(TagEntry* tags) {
+int ReadTagList(TagTable* tags) {
     UniqueFile f(OpenRead(kTagFile));
     if (!f) return 1;
     uint8_t buf[MAX_TAGS * kTagRecord];
     size_t got = std::fread(buf, 1, sizeof buf, f.get());
     int base = RecNoBase();
-    NbTag = 0;
-    while (NbTag < MAX_TAGS) {
-        size_t p = static_cast<size_t>(NbTag) * kTagRecord;
+    tags->NbTag = 0;
+    while (tags->NbTag < MAX_TAGS) {
+        size_t p = static_cast<size_t>(tags->NbTag) * kTagRecord;
         if (p >= got) break;
         size_t len = got - p < static_cast<size_t>(kTagRecord) ? got - p : kTagRecord;
         le::Bytes r{buf + p, len};
-        TagEntry& t = tags[NbTag];
+        TagEntry& t = tags->entry[tags->NbTag];
         std::memset(t.Name, 0, sizeof t.Name);
         le::GetPStr(r, 0, t.Name, 12);
         // A record cut short before its area or index: area 0, field 0.
@@ -165,17 +165,18 @@ int ReadTagList(TagEntry* tags) {
         le::GetI16(r, 30, &t.Area);
         le::GetU16(r, 32, &field);
         t.RecNo = RecNoFromField(field, base);
-        NbTag++;
+        tags->NbTag++;
     }
     return 0;
 }
 
-int CompileTagList(const char* FileBasePath, const TagEntry* tags) {
-    int count = NbTag < 0 ? 0 : NbTag > MAX_TAGS ? MAX_TAGS : NbTag;
+int CompileTagList(const char* FileBasePath, const TagTable* tags) {
+    const int n = tags->NbTag;
+    int count = n < 0 ? 0 : n > MAX_TAGS ? MAX_TAGS : n;
     int base = RecNoBase();
     uint8_t buf[MAX_TAGS * kTagRecord];
     for (int i = 0; i < count; i++)
-        BuildRecord(FileBasePath, tags[i], base, buf + static_cast<size_t>(i) * kTagRecord);
+        BuildRecord(FileBasePath, tags->entry[i], base, buf + static_cast<size_t>(i) * kTagRecord);
     // An existing list of any case is the one replaced.
     std::string target = FindPath(kTagFile);
     if (target.find('/') != std::string::npos) target = kTagFile;

@@ -46,7 +46,7 @@ std::vector<DemoFile> ReadList(const std::string& path) {
                 if (flag == "deleted") f.hdr.attr |= 1;
             }
             // 1994-06-01 plus a few days per file, as a DOS date and time.
-            unsigned day = 1 + (n % 28);
+            unsigned day = 1u + static_cast<unsigned>(n % 28);
             f.hdr.date = ((14u << 9 | 6u << 5 | day) << 16) | (12u << 11);
             f.hdr.str2 = "Demo Uploader";
             f.hdr.v168 = static_cast<uint16_t>(n + 1);

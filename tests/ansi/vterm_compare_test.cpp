@@ -15,7 +15,6 @@
 #include "tests/support/door_env.h"
 #include "tests/support/vterm_screen.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 std::string Utf8Rows(const Screen& s, int rows) {
@@ -203,4 +202,3 @@ TEST(AgainstAvatarScreen, StartScreens) {
 }
 
 }  // namespace
-#endif

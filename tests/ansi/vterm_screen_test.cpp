@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef QRIX_HAVE_VTERM
 TEST(VtermScreen, TextAndCursor) {
     VtermScreen v;
     v.feed("ab\r\ncd");
@@ -54,4 +53,3 @@ TEST(VtermScreen, CursorPositionAndRows) {
     EXPECT_EQ(v.rows(), 24);
     EXPECT_EQ(v.row_text(25), "");
 }
-#endif

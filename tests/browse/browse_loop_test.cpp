@@ -10,12 +10,12 @@ namespace {
 using Loop = BrowseTest;
 
 // The main flow's loop; the results of every call, in order.
-std::vector<int> RunLoop(Browse& b) {
-    std::vector<int> results;
+std::vector<SelectionEnd> RunLoop(Browse& b) {
+    std::vector<SelectionEnd> results;
     for (;;) {
-        int r = b.FileList();
+        SelectionEnd r = b.FileList();
         results.push_back(r);
-        if (r != 2) break;
+        if (r != SelectionEnd::EditTags) break;
         results.push_back(b.TagList());
     }
     return results;
@@ -33,8 +33,8 @@ TEST_P(Loop, TagRemoveInTheTagListAndComeBack) {
     Send("q");   // back to the file list
     Send("B");   // the file list starts on its first file again
     Send("q");
-    EXPECT_EQ(RunLoop(b), (std::vector<int>{2, 0, 0}));
-    ASSERT_EQ(NbTag, 2);
+    EXPECT_EQ(RunLoop(b), (std::vector<SelectionEnd>{SelectionEnd::EditTags, SelectionEnd::Done, SelectionEnd::Done}));
+    ASSERT_EQ(b.tags.NbTag, 2);
     EXPECT_STREQ(b.tags[0].Name, "OLD.ZIP");
     EXPECT_EQ(b.tags[0].Area, 9);
     EXPECT_STREQ(b.tags[1].Name, "FILE0002.ZIP");
@@ -60,8 +60,8 @@ TEST_P(Loop, RemovingTheOnlyTagComesBackWithAllMarksOff) {
     Send("e");
     Send(" ");    // remove it: the tag list ends by itself
     Send("q");
-    EXPECT_EQ(RunLoop(b), (std::vector<int>{2, 0, 0}));
-    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(RunLoop(b), (std::vector<SelectionEnd>{SelectionEnd::EditTags, SelectionEnd::Done, SelectionEnd::Done}));
+    EXPECT_EQ(b.tags.NbTag, 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(b.files[i].Tagged, 0) << i;
     ExpectRow(scr(), 5, 16, " ", 0x03);
     ExpectRow(scr(), 3, 2, "            ", 7);
@@ -73,7 +73,7 @@ TEST_P(Loop, AMissingDescriptionFileEndsTheLoop) {
     b.AddTag("X.ZIP", 1, 0);
     b.basepath += "/gone";
     Send("E");
-    EXPECT_EQ(RunLoop(b), (std::vector<int>{1}));
+    EXPECT_EQ(RunLoop(b), (std::vector<SelectionEnd>{SelectionEnd::NoDescFile}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Loop, ::testing::Values(0, 2), ModeName);

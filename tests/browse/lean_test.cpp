@@ -129,7 +129,7 @@ struct Visit {
         Ansi(env.path("tag.ans").c_str());
         LeanBegin();
         while (line.carrier) {
-            while (b.FileList() == 2) b.TagList();
+            while (b.FileList() == SelectionEnd::EditTags) b.TagList();
         }
         LeanEnd();
     }
@@ -179,7 +179,7 @@ std::vector<size_t> BytesPerWait(Visit& v, const std::vector<std::string>& steps
     v.line.at_wait = [&](size_t) { at.push_back(v.line.sent.size()); };
     LeanBegin();
     while (v.line.carrier) {
-        while (v.b.FileList() == 2) v.b.TagList();
+        while (v.b.FileList() == SelectionEnd::EditTags) v.b.TagList();
     }
     LeanEnd();
     std::vector<size_t> per;

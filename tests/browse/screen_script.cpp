@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "browse/selection.h"
+#include "tests/support/avatar_screen.h"
+#include "tests/support/vterm_screen.h"
 
 void Browse::MakeFiles(int count) {
     n = static_cast<int16_t>(count);
@@ -28,12 +30,12 @@ void Browse::SetName(int i, std::string_view name) {
 }
 
 void Browse::AddTag(std::string_view name, int16_t area, int16_t recno) {
-    TagEntry& t = tags[NbTag];
+    TagEntry& t = tags[tags.NbTag];
     std::memset(t.Name, 0, 13);
     std::memcpy(t.Name, name.data(), name.size() < 12 ? name.size() : 12);
     t.Area = area;
     t.RecNo = recno;
-    NbTag++;
+    tags.NbTag++;
 }
 
 void Browse::WriteDesc(std::string_view bytes) const {
@@ -46,13 +48,13 @@ void Browse::WriteDesc(std::string_view bytes) const {
     std::fclose(f);
 }
 
-int16_t Browse::FileList() {
-    return Selection(filenames, n, 12, 17, 3, 18, 3, 31, 0, basepath.c_str(), files, tags);
+SelectionEnd Browse::FileList() {
+    return Selection(filenames, n, kFileListLayout, basepath.c_str(), files, &tags);
 }
 
-int16_t Browse::TagList() {
-    for (int i = 0; i < NbTag; i++) std::memcpy(tagnames[i], tags[i].Name, 13);
-    return Selection(tagnames, NbTag, 12, 2, 3, 17, 7, 23, 1, basepath.c_str(), files, tags);
+SelectionEnd Browse::TagList() {
+    for (int i = 0; i < tags.NbTag; i++) std::memcpy(tagnames[i], tags[i].Name, 13);
+    return Selection(tagnames, tags.NbTag, kTagListLayout, basepath.c_str(), files, &tags);
 }
 
 static const int kPcToAnsi[8] = {30, 34, 32, 36, 31, 35, 33, 37};
@@ -78,17 +80,6 @@ std::string Codes::attr(int a) const {
 
 std::string Codes::cell_row(int x, int y, std::string_view text, int a) const {
     return pos(x, y) + attr(a) + std::string(text);
-}
-
-std::string Codes::blk(int x0, int y0, std::string_view text, int a) const {
-    return pos(x0 + 1, y0 + 1) + attr(a) + std::string(text);
-}
-
-std::string Codes::pane_blank() const {
-    if (avatar) return pos(33, 2) + std::string{22, 12, 10, 17, 45};
-    std::string s;
-    for (int row = 2; row <= 18; row++) s += pos(33, row) + std::string(45, ' ');
-    return s;
 }
 
 std::vector<std::string> SentPerKey(const RecordingFossil& line) {
@@ -156,4 +147,44 @@ std::string Cells(const Screen& scr, int row, int col, int width) {
                   << (bad >= 0 ? " (attribute differs at offset " + std::to_string(bad) + ")" : "")
                   << "\n  attributes: " << attrs << "\n  whole row: \"" << Visible(scr.row_text(row))
                   << "\"";
+}
+
+Screen CallerScreen(bool avatar, std::string_view bytes) {
+    Screen s;
+    if (avatar) {
+        AvatarScreen av;
+        av.feed(bytes);
+        for (int y = 0; y < Screen::H; y++)
+            for (int x = 0; x < Screen::W; x++) s.at(x, y) = av.cell(x, y);
+    } else {
+        VtermScreen vt;
+        vt.feed(bytes);
+        for (int y = 0; y < Screen::H; y++)
+            for (int x = 0; x < Screen::W; x++) s.at(x, y) = vt.cell(x, y);
+    }
+    return s;
+}
+
+::testing::AssertionResult SameScreens(const Screen& caller, const Screen& local) {
+    std::string diff;
+    for (int y = 0; y < Screen::H; y++) {
+        bool glyph = false;
+        for (int x = 0; x < Screen::W; x++) {
+            const uint8_t ch = local.at(x, y).ch;
+            glyph = glyph || (ch >= 0x01 && ch < 0x20) || ch == 0x7F;
+        }
+        if (glyph) continue;
+        int first = -1;
+        for (int x = 0; x < Screen::W && first < 0; x++)
+            if (!(caller.at(x, y) == local.at(x, y))) first = x;
+        if (first < 0) continue;
+        char b[64];
+        std::snprintf(b, sizeof b, "row %d differs from column %d (attributes %02X and %02X)\n",
+                      y + 1, first + 1, caller.at(first, y).attr, local.at(first, y).attr);
+        diff += b;
+        diff += "  caller:   \"" + Visible(caller.row_text(y + 1)) + "\"\n";
+        diff += "  operator: \"" + Visible(local.row_text(y + 1)) + "\"\n";
+    }
+    if (diff.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the caller's screen is not the operator's:\n" << diff;
 }

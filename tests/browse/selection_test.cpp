@@ -14,7 +14,7 @@ using Files = BrowseTest;
 TEST_P(Files, SetUpDrawsWindowBarStatusAndPaneAndHidesTheCursor) {
     b.MakeFiles(3);
     b.files[0].Free = 4;
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);  // un-highlighted on quit
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
     ExpectRow(scr(), 5, 17, "FILE0002.ZIP", 0x03);
@@ -30,20 +30,20 @@ TEST_P(Files, SetUpDrawsWindowBarStatusAndPaneAndHidesTheCursor) {
     EXPECT_EQ(env.bios.calls[1].a, 0x06);
     EXPECT_EQ(env.bios.calls[1].b, 0x07);
 
-    EXPECT_EQ(Visible(Key(0)), Visible(WindowBytes(0, 3) + ShowBarBytes(0, 0)));
-    EXPECT_EQ(Visible(Key(1)), Visible(Unbar(0, 0)));  // the quit: carrier gone
+    ExpectBrowse(0, 0, 3, 0);
+    EXPECT_TRUE(CallerSees(1));  // the quit (carrier gone) took the bar off
     EXPECT_EQ(Reads(), 1u);
 }
 
 TEST_P(Files, BarMoveInsideTheWindowSendsTwoRowsStatusAndPane) {
     b.MakeFiles(5);
     Send("BA");
-    EXPECT_EQ(b.FileList(), 0);
-    std::string down = Key(1), up = Key(2);
-    EXPECT_EQ(Visible(down), Visible(Unbar(0, 0) + ShowBarBytes(1, 1)));
-    EXPECT_EQ(Visible(up), Visible(Unbar(1, 1) + ShowBarBytes(0, 0)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(1, 0, 5, 1);
+    ExpectBrowse(2, 0, 5, 0);
     // 12-cell rows in one colour each, four status texts, the pane cleared.
-    EXPECT_EQ(down.size(), GetParam() ? 90u : 1013u);
+    EXPECT_EQ(Key(1).size(), GetParam() ? 90u : 1013u);
+    EXPECT_EQ(Key(2).size(), Key(1).size());
 }
 
 TEST_P(Files, DownOnTheLastAndUpOnTheFirstSendNothing) {
@@ -52,9 +52,9 @@ TEST_P(Files, DownOnTheLastAndUpOnTheFirstSendNothing) {
     Send("B");   // Down
     Send("B");   // Down on the last
     Send("2");   // keypad Down on the last
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
-    EXPECT_EQ(Visible(Key(2)), Visible(Unbar(0, 0) + ShowBarBytes(1, 1)));
+    ExpectBrowse(2, 0, 2, 1);
     EXPECT_EQ(Key(3), "");
     EXPECT_EQ(Key(4), "");
 }
@@ -64,26 +64,22 @@ TEST_P(Files, PagesOnTheEdgesRedrawWithoutMoving) {
     Send("D");  // PgUp on the first
     Send("O");  // End
     Send("C");  // PgDn on the last
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(1)), Visible(WindowBytes(0, 3) + ShowBarBytes(0, 0)));
-    EXPECT_EQ(Visible(Key(3)), Visible(WindowBytes(0, 3) + ShowBarBytes(2, 2)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    EXPECT_EQ(Key(1), Key(0)) << "PgUp on the first entry redraws as the set-up drew";
+    ExpectBrowse(1, 0, 3, 0);
+    EXPECT_NE(Key(3), "") << "PgDn on the last entry redraws";
+    ExpectBrowse(3, 0, 3, 2);
 }
 
 TEST_P(Files, PagingFromTheFirstRowOfAHundredFiles) {
     b.MakeFiles(100);
     Send("C");
     Send("C");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // First page: the bar runs to the window's last row, index 17.
-    std::string first;
-    for (int r = 0; r < 17; r++) first += Unbar(r, r);
-    first += WindowBytes(0, 18) + ShowBarBytes(17, 17);
-    EXPECT_EQ(Visible(Key(1)), Visible(first));
-    // Second page: 17 steps re-send the last row, the window then shows 17-34.
-    std::string second;
-    for (int s = 0; s < 17; s++) second += Unbar(17, 17);
-    second += WindowBytes(17, 18) + ShowBarBytes(34, 17);
-    EXPECT_EQ(Visible(Key(2)), Visible(second));
+    ExpectBrowse(1, 0, 18, 17);
+    // Second page: 17 steps on the last row, the window then shows 17-34.
+    ExpectBrowse(2, 17, 18, 17);
     ExpectRow(scr(), 3, 17, "FILE0017.ZIP", 0x03);
     ExpectRow(scr(), 20, 17, "FILE0034.ZIP", 0x03);
     ExpectRow(scr(), 20, 32, "1034 bytes      ", 0x0A);
@@ -95,21 +91,21 @@ TEST_P(Files, PageUpComesBackTheSameWay) {
     Send("CCC");  // bar on 51, window 34-51
     Send("D");    // 17 up: bar to row 0 after 17 steps, on 34
     Send("D");    // the window scrolls back: 17-34, bar on 17
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "FILE0017.ZIP", 0x03);
     ExpectRow(scr(), 21, 32, "[0017]", 0x0A);
-    std::string up;
-    for (int r = 17; r > 0; r--) up += Unbar(34 + r, r);
-    up += WindowBytes(34, 18) + ShowBarBytes(34, 0);
-    EXPECT_EQ(Visible(Key(4)), Visible(up));
+    ExpectBrowse(3, 34, 18, 17);
+    ExpectBrowse(4, 34, 18, 0);
+    ExpectBrowse(5, 17, 18, 0);
 }
 
 TEST_P(Files, DownPastTheWindowsLastRowScrollsByOne) {
     b.MakeFiles(20);
     Send(std::string(17, 'B'));
     Send("B");
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(18)), Visible(Unbar(17, 17) + WindowBytes(1, 18) + ShowBarBytes(18, 17)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(17, 0, 18, 17);
+    ExpectBrowse(18, 1, 18, 17);
     ExpectRow(scr(), 3, 17, "FILE0001.ZIP", 0x03);
     ExpectRow(scr(), 20, 17, "FILE0018.ZIP", 0x03);
     // Up past the first row scrolls back the same way.
@@ -120,17 +116,18 @@ TEST_P(Files, UpPastTheWindowsFirstRowScrollsBack) {
     Send("O");  // End: top 12, bar on 29
     Send(std::string(17, 'A'));
     Send("A");
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(19)), Visible(Unbar(12, 0) + WindowBytes(11, 18) + ShowBarBytes(11, 0)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(18, 12, 18, 0);
+    ExpectBrowse(19, 11, 18, 0);
     ExpectRow(scr(), 3, 17, "FILE0011.ZIP", 0x03);
 }
 
 TEST_P(Files, EndAndHomeOnAShortList) {
     b.MakeFiles(5);
-    Paint(env.scr(), 9, 17, "leftover....", 0x4E);  // below the list
+    PaintBoth(9, 17, "leftover....", 0x4E);  // below the list
     Send("O");
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(1)), Visible(WindowBytes(0, 5) + ShowBarBytes(4, 4)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(1, 0, 5, 4);
     ExpectRow(scr(), 9, 17, "leftover....", 0x4E);
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);
 }
@@ -141,10 +138,11 @@ TEST_P(Files, EndAndHomeOnALongListWithTheOperatorsKeys) {
     Press(kExtended | 79);  // End
     Press(kExtended | 71);  // Home
     Press(kExtended | 71);  // Home again: redrawn even so
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(1)), Visible(WindowBytes(12, 18) + ShowBarBytes(29, 17)));
-    EXPECT_EQ(Visible(Key(2)), Visible(WindowBytes(0, 18) + ShowBarBytes(0, 0)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(1, 12, 18, 17);
+    ExpectBrowse(2, 0, 18, 0);
     EXPECT_EQ(Key(2), Key(3));
+    EXPECT_EQ(Key(2), Key(0));
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);
 }
 
@@ -156,13 +154,14 @@ TEST_P(Files, TheCallersLettersActAsTheirKeyCodes) {
     Send("I");  // 73: PgUp
     Send("xZ5\x01\xE9");  // ignored
     Send("q");
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(1)), Visible(Unbar(0, 0) + ShowBarBytes(1, 1)));
-    EXPECT_EQ(Visible(Key(2)), Visible(Unbar(1, 1) + ShowBarBytes(2, 2)));
-    EXPECT_EQ(Visible(Key(3)), Visible(Unbar(2, 2) + ShowBarBytes(1, 1)));
-    EXPECT_EQ(Visible(Key(4)), Visible(Unbar(1, 1) + WindowBytes(0, 18) + ShowBarBytes(0, 0)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(1, 0, 18, 1);
+    ExpectBrowse(2, 0, 18, 2);
+    ExpectBrowse(3, 0, 18, 1);
+    ExpectBrowse(4, 0, 18, 0);
     for (size_t k = 5; k <= 9; k++) EXPECT_EQ(Key(k), "") << k;
-    EXPECT_EQ(Visible(Key(10)), Visible(Unbar(0, 0)));
+    EXPECT_TRUE(CallerSees(10));
+    ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);
     EXPECT_EQ(Reads(), 10u);  // q ended it, not the hang-up
 }
 
@@ -171,8 +170,8 @@ TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
     b.WriteDesc("");
     b.MakeFiles(3);
     Send("\r");
-    EXPECT_EQ(b.FileList(), 0);
-    ASSERT_EQ(NbTag, 1);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ASSERT_EQ(b.tags.NbTag, 1);
     EXPECT_STREQ(b.tags[0].Name, "FILE0000.ZIP");
     EXPECT_EQ(b.tags[0].Area, 7);
     EXPECT_EQ(b.tags[0].RecNo, 1);
@@ -181,19 +180,19 @@ TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
     ExpectRow(scr(), 3, 2, "FILE0000.ZIP", 0x07);
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
     ExpectRow(scr(), 21, 32, "[0001]", 0x0A);  // the bar moved on
-    EXPECT_EQ(Visible(Key(1)),
-              Visible(codes.pos(16, 3) + codes.colour(33, 40, 1) + "\xFB" +
-                      codes.blk(1, 2, "FILE0000.ZIP", 7) + Unbar(0, 0) + ShowBarBytes(1, 1)));
+    ExpectBrowse(1, 0, 3, 1);
+    ExpectRow(Operator(1), 3, 2, "FILE0000.ZIP", 0x07);
 }
 
 TEST_P(Files, TaggingTheLastFileLeavesTheBarThere) {
     b.MakeFiles(2);
     Send("B ");
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(NbTag, 1);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    EXPECT_EQ(b.tags.NbTag, 1);
     EXPECT_EQ(b.tags[0].RecNo, 3);
-    EXPECT_EQ(Visible(Key(2)), Visible(codes.pos(16, 4) + codes.colour(33, 40, 1) + "\xFB" +
-                                       codes.blk(1, 2, "FILE0001.ZIP", 7)));
+    ExpectBrowse(2, 0, 2, 1);  // the mark and the tag; no Down step past the last
+    ExpectRow(Operator(2), 4, 16, "\xFB", 0x0E);
+    ExpectRow(Operator(2), 3, 2, "FILE0001.ZIP", 0x07);
 }
 
 TEST_P(Files, ShortNamesArePaddedInTheWindowAndTheColumn) {
@@ -201,12 +200,13 @@ TEST_P(Files, ShortNamesArePaddedInTheWindowAndTheColumn) {
     b.SetName(0, "A.ZIP");
     b.SetName(1, "%s%d.TXT");  // a name is no format
     Send(" ");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "A.ZIP       ", 0x03);
     ExpectRow(scr(), 4, 17, "%s%d.TXT    ", 0x03);
     ExpectRow(scr(), 3, 2, "A.ZIP       ", 0x07);
-    EXPECT_EQ(Visible(Key(0).substr(0, codes.blk(16, 2, "A.ZIP", 3).size() + 7)),
-              Visible(codes.blk(16, 2, "A.ZIP", 3) + "       "));
+    EXPECT_TRUE(CallerSees(0));
+    ExpectRow(Operator(0), 3, 17, "A.ZIP       ", 0x1F);
+    EXPECT_TRUE(CallerSees(1));
 }
 
 TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
@@ -219,9 +219,9 @@ TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
     b.AddTag("b.Zip", 7, 13);   // the one removed
     b.AddTag("B.ZIP", 7, 14);   // a second one: stays
     Send("B\r");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.files[1].Tagged, 0);
-    ASSERT_EQ(NbTag, 3);
+    ASSERT_EQ(b.tags.NbTag, 3);
     EXPECT_STREQ(b.tags[0].Name, "b.zip");
     EXPECT_EQ(b.tags[0].RecNo, 11);
     EXPECT_STREQ(b.tags[1].Name, "AB.ZIP");
@@ -233,11 +233,12 @@ TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
     ExpectRow(scr(), 4, 2, "AB.ZIP      ", 7);
     ExpectRow(scr(), 5, 2, "B.ZIP       ", 7);
     ExpectRow(scr(), 6, 2, "            ", 7);
-    EXPECT_EQ(Visible(Key(2)),
-              Visible(codes.pos(16, 4) + codes.colour(33, 40, 1) + " " +
-                      codes.blk(1, 5, "            ", 7) + codes.blk(1, 2, "b.zip", 7) +
-                      "       " + codes.blk(1, 3, "AB.ZIP", 7) + "      " +
-                      codes.blk(1, 4, "B.ZIP", 7) + "       " + Unbar(1, 1) + ShowBarBytes(2, 2)));
+    // The last row of the column wiped, the column redrawn, the Down step.
+    EXPECT_TRUE(CallerSees(1));  // four tags in the column before
+    ExpectRow(Operator(1), 6, 2, "B.ZIP       ", 7);
+    ExpectBrowse(2, 0, 3, 2);
+    ExpectRow(Operator(2), 5, 2, "B.ZIP       ", 7);
+    ExpectRow(Operator(2), 6, 2, "            ", 7);
 }
 
 TEST_P(Files, MarksAreComputedFromTheTagsOfThisAreaOnEntry) {
@@ -248,7 +249,7 @@ TEST_P(Files, MarksAreComputedFromTheTagsOfThisAreaOnEntry) {
     b.files[400].Tagged = 1;       // beyond the list: cleared too
     b.AddTag("file0001.zip", 2, 3);
     b.AddTag("FILE0002.ZIP", 5, 5);  // another area: shown, never marks
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.files[0].Tagged, 0);
     EXPECT_EQ(b.files[1].Tagged, 1);
     EXPECT_EQ(b.files[2].Tagged, 0);
@@ -266,36 +267,35 @@ TEST_P(Files, UntaggingAFileWithoutItsTagClearsOnlyTheMark) {
     b.SetName(1, "DUP.ZIP");
     b.AddTag("DUP.ZIP", 1, 7);  // marks both
     Send("  ");                 // the first untag takes the tag, the second finds none
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(NbTag, 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    EXPECT_EQ(b.tags.NbTag, 0);
     EXPECT_EQ(b.files[0].Tagged, 0);
     EXPECT_EQ(b.files[1].Tagged, 0);
     ExpectRow(scr(), 4, 16, " ", 0x0E);
-    // Only the mark: nothing to wipe, and a tag column of no rows.
-    EXPECT_EQ(Visible(Key(2)), Visible(codes.pos(16, 4) + codes.colour(33, 40, 1) + " " +
-                                       Unbar(1, 1) + ShowBarBytes(2, 2)));
+    // Only the mark: nothing to wipe, and a tag column of no rows; the
+    // first untag sent the same and one 12-cell wipe of the column's row.
+    ExpectBrowse(2, 0, 3, 2);
+    EXPECT_EQ(Key(2).size(), Key(1).size() - (GetParam() ? 19u : 28u));  // less the wipe
 }
 
 TEST_P(Files, TheEighteenthTagStaysOutOfTheColumnAndMovesUpLater) {
     b.MakeFiles(20);
     for (int i = 0; i < 17; i++) b.AddTag(b.filenames[i], 1, static_cast<int16_t>(2 * i + 1));
-    Paint(env.scr(), 20, 2, "untouched!!!", 0x20);  // below the tag column
+    PaintBoth(20, 2, "untouched!!!", 0x20);  // below the tag column
     Send(std::string(17, 'B'));
     Send(" ");          // tags FILE0017: the 18th, not drawn
     Send("G ");         // Home, untag FILE0000
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(Visible(Key(18)), Visible(codes.pos(16, 20) + codes.colour(33, 40, 1) + "\xFB" +
-                                        Unbar(17, 17) + WindowBytes(1, 18) + ShowBarBytes(18, 17)));
-    ASSERT_EQ(NbTag, 17);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    ExpectBrowse(18, 1, 18, 17);
+    for (int i = 0; i < 17; i++) ExpectRow(Operator(18), 3 + i, 2, b.filenames[i], 7);
+    ASSERT_EQ(b.tags.NbTag, 17);
     EXPECT_STREQ(b.tags[16].Name, "FILE0017.ZIP");
     for (int i = 0; i < 17; i++) ExpectRow(scr(), 3 + i, 2, b.filenames[i + 1], 7);
     ExpectRow(scr(), 20, 2, "untouched!!!", 0x20);
     // The untag wiped no row (18 tags before it) and redrew all 17.
-    std::string untag = Key(20);
-    std::string col;
-    for (int i = 0; i < 17; i++) col += codes.blk(1, 2 + i, b.filenames[i + 1], 7);
-    EXPECT_EQ(Visible(untag.substr(0, untag.find(col) + col.size())),
-              Visible(codes.pos(16, 3) + codes.colour(33, 40, 1) + " " + col));
+    EXPECT_TRUE(CallerSees(20));
+    for (int i = 0; i < 17; i++) ExpectRow(Operator(20), 3 + i, 2, b.filenames[i + 1], 7);
+    ExpectRow(Operator(20), 20, 2, "untouched!!!", 0x20);
 }
 
 TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
@@ -309,10 +309,10 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
     Send("AA");  // back to FILE0000
     Send(" ");   // tag it: 100, the bar moves on to FILE0001
     Send(" ");   // FILE0001 refused now
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
-    EXPECT_EQ(NbTag, 100);
+    EXPECT_EQ(b.tags.NbTag, 100);
     EXPECT_STREQ(b.tags[99].Name, "FILE0000.ZIP");
     EXPECT_EQ(b.tags[99].Area, 1);
     EXPECT_EQ(b.tags[98].Area, 4);
@@ -320,24 +320,26 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
     EXPECT_EQ(b.files[1].Tagged, 0);
     EXPECT_EQ(Key(8), "");
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);  // the quit took the bar off row 4
-    EXPECT_EQ(Visible(Key(9)), Visible(Unbar(1, 1)));
+    EXPECT_TRUE(CallerSees(9));
 }
 
 TEST_P(Files, EWithoutTagsIsIgnoredAndWithTagsReturnsTwo) {
     b.MakeFiles(3);
     Send("Ee");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
     EXPECT_EQ(Reads(), 3u);
 
     caller.calls.clear();
+    caller.at_read.clear();
     caller.carrier = true;
     env.bios.calls.clear();
     b.AddTag("ELSEWHERE", 3, 0);  // any area counts
     Send("Be");
-    EXPECT_EQ(b.FileList(), 2);
-    EXPECT_EQ(Visible(Key(2)), Visible(Unbar(1, 1)));
+    EXPECT_EQ(b.FileList(), SelectionEnd::EditTags);
+    ExpectBrowse(1, 0, 3, 1);
+    EXPECT_TRUE(CallerSees(2));  // the bar taken off
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
     ASSERT_EQ(env.bios.calls.size(), 1u);  // left hidden
     EXPECT_EQ(env.bios.calls[0].a, 0x14);
@@ -347,12 +349,10 @@ TEST_P(Files, AMissingDescriptionFileEndsBrowsingAtTheFirstBar) {
     b.MakeFiles(3);
     b.basepath = env.dir + "/nowhere";
     Send("B");
-    EXPECT_EQ(b.FileList(), 1);
+    EXPECT_EQ(b.FileList(), SelectionEnd::NoDescFile);
     EXPECT_EQ(Reads(), 0u);
-    std::string all = Key(0);
-    std::string bar = ShowBarBytes(0, 0);
-    bar.resize(bar.size() - codes.pane_blank().size());
-    EXPECT_EQ(Visible(all), Visible(WindowBytes(0, 3) + bar));
+    ExpectBrowse(0, 0, 3, 0);  // the window, the bar and the status fields
+    ExpectRow(scr(), 2, 33, std::string(45, ' '), 0x07);  // and no pane
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x1F);  // left highlighted
     EXPECT_EQ(env.bios.calls.size(), 1u);           // and the cursor hidden
     EXPECT_EQ(caller.count(fossil::kFlushOutput), 0);
@@ -361,12 +361,15 @@ TEST_P(Files, AMissingDescriptionFileEndsBrowsingAtTheFirstBar) {
 // The bar is made from the cells of the local screen, whoever drew them.
 TEST_P(Files, TheEmptyList) {
     b.n = 0;
-    Paint(env.scr(), 3, 17, "start screen", 0x47);
+    PaintBoth(3, 17, "start screen", 0x47);
     Send(" \rBAOGCD");
-    EXPECT_EQ(b.FileList(), 0);
-    // The bar goes over what stands on the first row; no status fields.
-    std::string bar = codes.cell_row(17, 3, "start screen", 0x1F) + codes.pane_blank();
-    EXPECT_EQ(Visible(Key(0)), Visible(bar));
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    // The bar goes over what stands on the first row; no status fields, and
+    // the pane blanked in the same colour on both screens.
+    EXPECT_TRUE(CallerSees(0));
+    ExpectRow(Operator(0), 3, 17, "start screen", 0x1F);
+    ExpectRow(Operator(0), 20, 32, "      ", 0x07);
+    const std::string bar = Key(0);
     EXPECT_EQ(Key(1), bar);   // Space: a Down step shows the bar again
     EXPECT_EQ(Key(2), bar);   // Enter
     EXPECT_EQ(Key(3), bar);   // Down
@@ -375,7 +378,8 @@ TEST_P(Files, TheEmptyList) {
     EXPECT_EQ(Key(6), bar);   // Home
     EXPECT_EQ(Key(7), bar);   // PgDn
     EXPECT_EQ(Key(8), bar);   // PgUp
-    EXPECT_EQ(NbTag, 0);
+    for (size_t k = 1; k <= 9; k++) EXPECT_TRUE(CallerSees(k)) << k;
+    EXPECT_EQ(b.tags.NbTag, 0);
     ExpectRow(scr(), 3, 17, "start screen", 0x03);
     ExpectRow(scr(), 20, 32, "      ", 0x07);
 }
@@ -384,7 +388,7 @@ TEST_P(Files, TheEmptyListStillAnswersE) {
     b.n = 0;
     b.AddTag("A.ZIP", 2, 0);
     Send("e");
-    EXPECT_EQ(b.FileList(), 2);
+    EXPECT_EQ(b.FileList(), SelectionEnd::EditTags);
 }
 
 TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
@@ -392,7 +396,7 @@ TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
     OperatorKeys();
     for (int k : {kExtended | 59, kExtended | 82, int{'x'}, int{'Q'}, 0xE9, 9, kExtended | 27, 0x7F})
         Press(k);
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // Q at the operator's keyboard is 81, PgDn: the only key drawn.
     auto per = SentPerKey(caller);
     ASSERT_EQ(per.size(), 10u);
@@ -401,8 +405,7 @@ TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
             EXPECT_EQ(per[k], "") << k;
         }
     }
-    EXPECT_EQ(Visible(per[4]),
-              Visible(Unbar(0, 0) + Unbar(1, 1) + WindowBytes(0, 3) + ShowBarBytes(2, 2)));
+    ExpectBrowse(4, 0, 3, 2);
 }
 
 TEST_P(Files, LocalModeDrawsTheSameWithoutADriverCall) {
@@ -411,7 +414,7 @@ TEST_P(Files, LocalModeDrawsTheSameWithoutADriverCall) {
     OperatorKeys();
     Press(kExtended | 80);
     Press(' ');
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_TRUE(caller.calls.empty());
     ExpectRow(scr(), 4, 16, "\xFB", 0x0E);
     ExpectRow(scr(), 3, 2, "FILE0001.ZIP", 7);
@@ -426,7 +429,7 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     b.SetName(1, glyphs);
     b.SetName(2, "X\rY\nZ");
     Send("\r");
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     const char shown[] = "A [2J      Z";
     ExpectRow(scr(), 3, 17, shown, 0x03);
     ExpectRow(scr(), 3, 2, shown, 0x07);
@@ -442,9 +445,10 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
         EXPECT_EQ(all.find('\x19'), std::string::npos);
         EXPECT_EQ(all.find('\x16'), std::string::npos);
     }
-    EXPECT_NE(all.find(codes.blk(16, 2, shown, 3)), std::string::npos);
-    EXPECT_NE(all.find(codes.blk(1, 2, shown, 7)), std::string::npos);
-    EXPECT_NE(all.find(codes.blk(16, 3, "\x81\xDB  \xFE.ZIP", 3)), std::string::npos);
+    // The names go out as they are shown.
+    EXPECT_NE(all.find(shown), std::string::npos);
+    EXPECT_NE(all.find("\x81\xDB  \xFE.ZIP"), std::string::npos);
+    for (size_t k = 0; k <= 2; k++) EXPECT_TRUE(CallerSees(k)) << k;
 }
 
 TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
@@ -452,8 +456,8 @@ TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
     b.SetName(0, "A\x1b.ZIP");
     b.AddTag("a\x1b.zip", 1, 1);
     Send(" ");
-    EXPECT_EQ(b.FileList(), 0);
-    EXPECT_EQ(NbTag, 0);  // found and untagged
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
+    EXPECT_EQ(b.tags.NbTag, 0);  // found and untagged
     ExpectRow(scr(), 3, 2, "            ", 7);
 }
 
@@ -473,7 +477,7 @@ TEST_P(Files, BytesPerActionArePinned) {
     Send("G");   // full redraw: 18 rows with their marks, bar, status, pane
     Send("B");   // bar move: two rows, status, pane
     Send(" ");   // tag toggle: mark, tag column row, and its Down step
-    EXPECT_EQ(b.FileList(), 0);
+    EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     struct Costs {
         size_t page, redraw, move, toggle;
     };
@@ -510,7 +514,7 @@ TEST_P(Files, ADescriptionFileThatDisappearsEndsBrowsingAtTheNextBar) {
     line.victim = b.basepath + "/txt/fdb1.txt";
     b.MakeFiles(3);
     line.queue("BB");
-    EXPECT_EQ(b.FileList(), 1);
+    EXPECT_EQ(b.FileList(), SelectionEnd::NoDescFile);
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x1F);  // the new bar, left highlighted
     ExpectRow(scr(), 21, 32, "[0001]", 0x0A);
     EXPECT_EQ(line.rx.size(), 1u);  // the second key was never read

@@ -73,7 +73,6 @@ class Pane : public ::testing::TestWithParam<std::tuple<int, int>> {
   protected:
     int avatar = std::get<0>(GetParam());
     DoorEnv env{true, avatar};
-    Codes codes{avatar != 0};
     FileEntry files[MAX_FILES] = {};
 
     void WriteDesc(const std::string& bytes) {
@@ -81,8 +80,12 @@ class Pane : public ::testing::TestWithParam<std::tuple<int, int>> {
         b.basepath = env.dir;
         b.WriteDesc(bytes);
     }
+    std::string start_screen;  // the same text on the caller's screen, as ANSI codes
     void FillPane() {
-        for (int row = 2; row <= 18; row++) Paint(env.scr(), row, 32, Rep('X', 47), 0x4E);
+        for (int row = 2; row <= 18; row++) {
+            Paint(env.scr(), row, 32, Rep('X', 47), 0x4E);
+            start_screen += Codes{false}.cell_row(32, row, Rep('X', 47), 0x4E);
+        }
     }
 };
 
@@ -94,6 +97,7 @@ TEST_P(Pane, Writes) {
     files[c.ptrs.size()].DescPtr = 1;  // beyond the list: bounds nothing
     FillPane();
     chcoul(32, 40, 1);  // as the status fields leave it
+    const std::string before = env.line.sent;
     env.line.calls.clear();
 
     EXPECT_EQ(ShowDesc(c.index, files, static_cast<int>(c.ptrs.size()), env.dir.c_str()), 0);
@@ -117,11 +121,20 @@ TEST_P(Pane, Writes) {
         if (call.ah == fossil::kTransmitNoWait) (flushed ? text : blank) += static_cast<char>(call.al);
     }
     EXPECT_TRUE(flushed);
-    EXPECT_EQ(Visible(blank), Visible(codes.pane_blank()));
-    std::string want;
-    for (int r = 0; r < c.positions; r++)
-        want += codes.pos(33, 2 + r) + (r < static_cast<int>(c.rows.size()) ? c.rows[r] : "");
-    EXPECT_EQ(Visible(text), Visible(want));
+    // The caller's screen: blank after the blanking, then what the operator's shows.
+    Screen blanked = CallerScreen(avatar != 0, start_screen + before + blank);
+    for (int r = 0; r < 17; r++) ExpectRow(blanked, 2 + r, 33, Rep(' ', 45), 0x0A);
+    EXPECT_TRUE(SameScreens(CallerScreen(avatar != 0, start_screen + before + blank + text),
+                            env.scr()));
+    // One cursor code for each row the text starts, and no other code (the
+    // text's own control bytes are spaces by then).
+    int codes_sent = 0;
+    for (size_t i = 0; i + 1 < text.size(); i++)
+        if (avatar ? text[i] == 0x16 : text[i] == 0x1B) codes_sent++;
+    EXPECT_EQ(codes_sent, c.positions);
+    // Each row's text goes out as its bytes (PC glyphs as they are).
+    for (const auto& row : c.rows)
+        EXPECT_NE(text.find(row), std::string::npos) << Visible(row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Pane,
@@ -135,7 +148,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Pane,
 class PaneMode : public ::testing::TestWithParam<int> {
   protected:
     DoorEnv env{true, GetParam()};
-    Codes codes{GetParam() != 0};
     FileEntry files[MAX_FILES] = {};
 };
 
@@ -144,11 +156,15 @@ TEST_P(PaneMode, BlankingCostsWhatTheTerminalModeGives) {
     b.basepath = env.dir;
     b.WriteDesc("");
     files[0].DescPtr = -1;
+    chcoul(32, 40, 1);  // as the status fields leave it
+    const std::string colour = env.line.sent;
+    env.line.sent.clear();
     ASSERT_EQ(ShowDesc(0, files, 1, env.dir.c_str()), 0);
     // ANSI: 17 positionings and 765 spaces; AVATAR: one positioning and
     // the five-byte clear-area code.
     EXPECT_EQ(env.line.sent.size(), GetParam() ? 9u : 893u);
-    EXPECT_EQ(env.line.sent, codes.pane_blank());
+    EXPECT_TRUE(SameScreens(CallerScreen(GetParam() != 0, colour + env.line.sent), env.scr()));
+    for (int r = 0; r < 17; r++) ExpectRow(env.scr(), 2 + r, 33, std::string(45, ' '), 0x0A);
 }
 
 TEST_P(PaneMode, AMissingFileDrawsNothing) {

@@ -26,17 +26,23 @@ class Tags : public BrowseTest {
         std::snprintf(name, sizeof name, "TAG%02u.ZIP", static_cast<unsigned>(i) % 100u);
         return name;
     }
-    // The tag-list window from entry `top`, and its bar.
-    std::string Window(const std::vector<int>& shown) {
-        std::string s;
-        for (size_t k = 0; k < shown.size(); k++)
-            s += codes.blk(1, 2 + static_cast<int>(k), Name(shown[k]), 7) + "   ";
-        return s;
+    // After key k, on the operator's screen and, the same, on the caller's:
+    // the tag list window shows the tags `shown`, the bar on window row `bar`
+    // (-1: no bar), and the `blank` rows after them are empty.
+    void ExpectTagWindow(size_t k, const std::vector<int>& shown, int bar, int blank = 0) {
+        SCOPED_TRACE("after key " + std::to_string(k));
+        EXPECT_TRUE(CallerSees(k));
+        const ListLayout& w = kTagListLayout;
+        const Screen& s = Operator(k);
+        const int n = static_cast<int>(shown.size());
+        for (int r = 0; r < n; r++)
+            ExpectRow(s, w.line + r, w.col, Pad(Name(shown[static_cast<size_t>(r)])),
+                      r == bar ? w.barattr : w.attr);
+        for (int r = n; r < n + blank; r++) ExpectRow(s, w.line + r, w.col, Pad(""), w.attr);
     }
-    std::string Bar(int tag, int r, int a = 0x17) { return codes.cell_row(2, 3 + r, Pad(Name(tag)), a); }
     void ExpectTags(const std::vector<int>& want) {
-        ASSERT_EQ(NbTag, static_cast<int>(want.size()));
-        for (size_t i = 0; i < want.size(); i++) {
+        ASSERT_EQ(b.tags.NbTag, static_cast<int>(want.size()));
+        for (int i = 0; i < static_cast<int>(want.size()); i++) {
             EXPECT_EQ(b.tags[i].Name, Name(want[i])) << i;
             EXPECT_EQ(b.tags[i].Area, 10 + want[i]) << i;  // whole records move
             EXPECT_EQ(b.tags[i].RecNo, 100 + want[i]) << i;
@@ -48,11 +54,11 @@ class Tags : public BrowseTest {
 TEST_P(Tags, SetUpDrawsTheListInTheTagColumnsPlaceOnly) {
     MakeTags(3);
     Send("Ee");  // E does nothing here
-    EXPECT_EQ(b.TagList(), 0);
-    EXPECT_EQ(Visible(Key(0)), Visible(Window({0, 1, 2}) + Bar(0, 0)));
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
+    ExpectTagWindow(0, {0, 1, 2}, 0);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
-    EXPECT_EQ(Visible(Key(3)), Visible(Bar(0, 0, 7)));  // quit
+    ExpectTagWindow(3, {0, 1, 2}, -1);  // quit: the bar taken off
     ExpectRow(scr(), 3, 2, "TAG00.ZIP   ", 7);
     ExpectRow(scr(), 20, 32, "                ", 7);  // no status fields
     EXPECT_EQ(caller.count(fossil::kFlushOutput), 0);  // no pane
@@ -63,10 +69,10 @@ TEST_P(Tags, SetUpDrawsTheListInTheTagColumnsPlaceOnly) {
 TEST_P(Tags, RemovalInAShortListWipesTheRowThatFellEmpty) {
     MakeTags(5);
     Send("B\r");
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTags({0, 2, 3, 4});
-    EXPECT_EQ(Visible(Key(2)),
-              Visible(codes.blk(1, 6, "            ", 7) + Window({0, 2, 3, 4}) + Bar(2, 1)));
+    ExpectTagWindow(1, {0, 1, 2, 3, 4}, 1);
+    ExpectTagWindow(2, {0, 2, 3, 4}, 1, 1);
     ExpectRow(scr(), 4, 2, "TAG02.ZIP   ", 7);  // the bar, taken off on quit
     ExpectRow(scr(), 7, 2, "            ", 7);
 }
@@ -76,10 +82,10 @@ TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
     OperatorKeys();
     Press(kExtended | 79);  // End
     Press(' ');
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTags({0, 1, 2});
-    EXPECT_EQ(Visible(Key(2)),
-              Visible(codes.blk(1, 5, "            ", 7) + Window({0, 1, 2}) + Bar(2, 2)));
+    ExpectTagWindow(1, {0, 1, 2, 3}, 3);
+    ExpectTagWindow(2, {0, 1, 2}, 2, 1);
 }
 
 TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
@@ -87,7 +93,7 @@ TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
     Send("O");   // End: window 13-29, bar on 29 (row 16)
     Send("A");   // bar on 28
     Send("\r");  // removes 28: window 12-28, the bar on 27 on the same row
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> want;
     for (int i = 0; i < 30; i++)
         if (i != 28) want.push_back(i);
@@ -95,7 +101,7 @@ TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
     std::vector<int> shown;
     for (int i = 12; i <= 27; i++) shown.push_back(i);
     shown.push_back(29);
-    EXPECT_EQ(Visible(Key(3)), Visible(Window(shown) + Bar(27, 15)));
+    ExpectTagWindow(3, shown, 15);
     ExpectRow(scr(), 3, 2, "TAG12.ZIP   ", 7);
     ExpectRow(scr(), 19, 2, "TAG29.ZIP   ", 7);
 }
@@ -103,10 +109,10 @@ TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
 TEST_P(Tags, RemovalInAListOneLongerThanTheWindow) {
     MakeTags(18);
     Send("O\r");  // window 1-17 scrolls back to 0-16 after removing 17
-    EXPECT_EQ(b.TagList(), 0);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> shown;
     for (int i = 0; i < 17; i++) shown.push_back(i);
-    EXPECT_EQ(Visible(Key(2)), Visible(Window(shown) + Bar(16, 16)));
+    ExpectTagWindow(2, shown, 16);
 }
 
 TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
@@ -114,9 +120,9 @@ TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
     Send(" ");
     Send("B");  // never read
     caller.hang_up_when_done = false;
-    EXPECT_EQ(b.TagList(), 0);
-    EXPECT_EQ(NbTag, 0);
-    EXPECT_EQ(Visible(Key(1)), Visible(codes.blk(1, 2, "            ", 7)));
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
+    EXPECT_EQ(b.tags.NbTag, 0);
+    ExpectTagWindow(1, {}, -1, 1);
     EXPECT_EQ(Reads(), 1u);
     ExpectRow(scr(), 3, 2, "            ", 7);
     ASSERT_EQ(env.bios.calls.size(), 2u);
@@ -127,13 +133,10 @@ TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
 TEST_P(Tags, APageMovesSixteenEntries) {
     MakeTags(40);
     Send("CC");
-    EXPECT_EQ(b.TagList(), 0);
-    std::string first;
-    for (int r = 0; r < 16; r++) first += Bar(r, r, 7);
+    EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> shown;
     for (int i = 0; i < 17; i++) shown.push_back(i);
-    first += Window(shown) + Bar(16, 16);
-    EXPECT_EQ(Visible(Key(1)), Visible(first));
+    ExpectTagWindow(1, shown, 16);
     ExpectRow(scr(), 3, 2, "TAG16.ZIP   ", 7);  // second page: 16-32, bar on 32
     ExpectRow(scr(), 19, 2, "TAG32.ZIP   ", 7);
 }

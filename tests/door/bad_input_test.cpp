@@ -2,7 +2,8 @@
 // does with it. Every row runs the whole visit in-process on the test door
 // (a small BBS of three files in area 1, the door's fonts and start screen)
 // with the one file damaged, and the door must end with exit code 0 and the
-// result the row states. docs/bad-input.md is the same table for the sysop.
+// result the row states. docs/bad-input.md is the same table for the sysop,
+// and a test holds the two to the same rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -675,5 +676,50 @@ std::vector<size_t> AllRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(AllRows()), RowName);
+
+// The table of docs/bad-input.md ("## Files"), one row of cells each, the
+// backticks around file names taken off.
+std::vector<std::vector<std::string>> DocRows() {
+    std::vector<std::vector<std::string>> rows;
+    std::string doc = rec::ReadFile(std::string(QRIX_SOURCE_DIR) + "/docs/bad-input.md");
+    size_t at = doc.find("\n## Files\n");
+    if (at == std::string::npos) return rows;
+    size_t end = doc.find("\n## ", at + 1);
+    std::string section = doc.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t pos = 0;
+    while (pos < section.size()) {
+        size_t nl = section.find('\n', pos);
+        if (nl == std::string::npos) nl = section.size();
+        std::string line = section.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (line.rfind("| `", 0) != 0) continue;  // header, rule and text lines
+        std::vector<std::string> cells;
+        size_t c = 1;
+        while (c < line.size()) {
+            size_t bar = line.find(" |", c);
+            if (bar == std::string::npos) break;
+            std::string cell = line.substr(c + 1, bar - c - 1);
+            if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`')
+                cell = cell.substr(1, cell.size() - 2);
+            cells.push_back(cell);
+            c = bar + 2;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The sysop's table and the test's table are the same table, row for row.
+TEST(BadInputDoc, SaysWhatTheTableTests) {
+    const auto doc = DocRows();
+    const auto& rows = Rows();
+    EXPECT_EQ(doc.size(), rows.size()) << "rows in docs/bad-input.md and in the test";
+    for (size_t i = 0; i < doc.size() && i < rows.size(); i++) {
+        const std::vector<std::string> want = {rows[i].file, rows[i].damage, rows[i].result,
+                                               rows[i].id};
+        EXPECT_EQ(doc[i], want) << "row " << i + 1 << " of docs/bad-input.md (test " << rows[i].id
+                                << ")";
+    }
+}
 
 }  // namespace

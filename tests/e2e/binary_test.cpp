@@ -6,7 +6,6 @@
 
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 TEST(Binary, SyntaxRequest) {
     rec::TempDir t;
     DoorProcess d;
@@ -61,4 +60,3 @@ TEST(Binary, CtrlCDoesNotEndTheDoor) {
     d.send("q");
     EXPECT_EQ(d.wait(5000), 0);
 }
-#endif

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <algorithm>
 #include <random>
@@ -19,7 +20,6 @@
 
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -397,36 +397,33 @@ int TagTwoAndLeave(DoorProcess& d, OperatorView& v) {
 
 const char* const kNotSaved = "taglist.ra could not be written";
 
-TEST(Fault, ReadOnlyDirectoryKeepsTheOldListAndTellsTheOperator) {
-    E2eBbs b(10);
-    const std::string old = Area1Tag(b, 7);
-    b.bbs.WriteTagList({old});
-    DoorProcess d;
-    b.setup(d, LineKind::kDevice, false);
-    d.drop_dac_override = true;  // so that the modes hold for root too
-    ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
-    ASSERT_TRUE(d.start());
-    OperatorView v;
-    const int rc = TagTwoAndLeave(d, v);
-    chmod(b.bbs.nodedir.c_str(), 0755);
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(rec::ReadFile(b.bbs.TagListPath()) == old) << "the old list changed";
-    EXPECT_TRUE(v.has(kNotSaved)) << "the operator was not told; the operator's screen:\n"
-                                  << v.dump();
-    EXPECT_NE(v.after.find(kNotSaved), std::string::npos) << v.after;
-}
+// A tag list that cannot be written: the old list stays as it was, the
+// operator is told on the screen and after the door has gone, and no scratch
+// file is left behind.
+struct WriteFault {
+    const char* name;
+    LineKind line;
+    std::function<void(E2eBbs&, DoorProcess&)> before;  // before the door starts
+    std::function<void(E2eBbs&)> after;                 // once it has ended
+};
 
-TEST(Fault, FullDiskKeepsTheOldListAndTellsTheOperator) {
+void PrintTo(const WriteFault& f, std::ostream* os) { *os << f.name; }
+
+class TagListNotWritten : public testing::TestWithParam<WriteFault> {};
+
+TEST_P(TagListNotWritten, KeepsTheOldListAndTellsTheOperator) {
+    const WriteFault& f = GetParam();
     E2eBbs b(10);
     const std::string old = Area1Tag(b, 7);
     b.bbs.WriteTagList({old});
     DoorProcess d;
-    b.setup(d, LineKind::kSocket, false);
-    // Room for 60 bytes a file: the three records of the new list do not fit.
-    d.fsize_limit = 60;
+    b.setup(d, f.line, false);
+    f.before(b, d);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(d.start());
     OperatorView v;
     const int rc = TagTwoAndLeave(d, v);
+    f.after(b);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(rec::ReadFile(b.bbs.TagListPath()) == old) << "the old list changed";
     EXPECT_TRUE(v.has(kNotSaved)) << "the operator was not told; the operator's screen:\n"
@@ -435,5 +432,21 @@ TEST(Fault, FullDiskKeepsTheOldListAndTellsTheOperator) {
     EXPECT_FALSE(HasScratch(b.bbs.nodedir)) << "the failed attempt left its scratch file";
 }
 
+const WriteFault kWriteFaults[] = {
+    {"ReadOnlyDirectory", LineKind::kDevice,
+     [](E2eBbs& b, DoorProcess& d) {
+         d.drop_dac_override = true;  // so that the modes hold for root too
+         ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
+     },
+     [](E2eBbs& b) { chmod(b.bbs.nodedir.c_str(), 0755); }},
+    // Room for 60 bytes a file: the three records of the new list do not fit.
+    {"FullDisk", LineKind::kSocket, [](E2eBbs&, DoorProcess& d) { d.fsize_limit = 60; },
+     [](E2eBbs&) {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fault, TagListNotWritten, testing::ValuesIn(kWriteFaults),
+                         [](const testing::TestParamInfo<WriteFault>& i) {
+                             return std::string(i.param.name);
+                         });
+
 }  // namespace
-#endif

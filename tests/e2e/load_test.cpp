@@ -8,7 +8,6 @@
 
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -146,4 +145,3 @@ TEST(Load, SixteenDoorsAtOnce) {
 }
 
 }  // namespace
-#endif

@@ -3,7 +3,6 @@
 // emulators, are equal cell for cell after start-up and after each key.
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 const std::string kArt =
@@ -189,4 +188,3 @@ TEST(Mirror, HangUpEndsTheDoor) {
     std::string list = rec::ReadFile(b.bbs.TagListPath());
     EXPECT_EQ(list.size(), 50u);
 }
-#endif

@@ -5,7 +5,6 @@
 
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 // A telnet daemon's pty: cooked, echoing, with signal keys.
@@ -80,4 +79,3 @@ TEST(Stdio, HangUpWritesTheTags) {
     EXPECT_EQ(d.wait(2000), 0);
     EXPECT_EQ(rec::ReadFile(b.bbs.TagListPath()).size(), 100u);
 }
-#endif

@@ -41,17 +41,6 @@ namespace {
 constexpr uint8_t kInit = 0x04, kDeinit = 0x05, kStatus = 0x03, kPeek = 0x0C, kRecv = 0x02,
                   kSend = 0x0B, kFlush = 0x08, kPurge = 0x0A, kFlow = 0x0F;
 
-class EnvVar {
-  public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() { unsetenv(name_); }
-
-  private:
-    const char* name_;
-};
-
 // Reads from fd until `want` bytes came, the other side closed, or a
 // generous bound passed (so that a failing test fails instead of hanging).
 std::string ReadFor(int fd, size_t want, int bound_ms = 5000) {
@@ -110,7 +99,7 @@ class SocketLine : public LineTest {
     void SetUp() override {
         LineTest::SetUp();
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        env = std::make_unique<EnvVar>("QRIX_PORT1", "fd:" + std::to_string(sv[0]));
+        env = std::make_unique<rec::ScopedEnv>("QRIX_PORT1", "fd:" + std::to_string(sv[0]));
         d = MakeLineDriver();
         ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     }
@@ -125,7 +114,7 @@ class SocketLine : public LineTest {
         sv[1] = -1;
     }
     int sv[2] = {-1, -1};
-    std::unique_ptr<EnvVar> env;
+    std::unique_ptr<rec::ScopedEnv> env;
     std::unique_ptr<FossilDriver> d;
 };
 
@@ -144,7 +133,7 @@ TEST_F(SocketLine, NegotiationIsTakenOutAndAnsweredAtEverySplit) {
     for (size_t cut = 0; cut <= in.size(); cut++) {
         int p[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, p), 0);
-        EnvVar port("QRIX_PORT1", "fd:" + std::to_string(p[0]));
+        rec::ScopedEnv port("QRIX_PORT1", "fd:" + std::to_string(p[0]));
         auto line = MakeLineDriver();
         ASSERT_EQ(line->Int14(kInit, 0, 0), 0x1954);
         WriteAll(p[1], in.substr(0, cut));
@@ -350,7 +339,7 @@ TEST_F(LineTest, HandedOverTcpSocketSendsWithoutDelay) {
     int sfd = accept(lfd, nullptr, nullptr);
     ASSERT_GE(sfd, 0);
     {
-        EnvVar port("QRIX_PORT2", "fd:" + std::to_string(sfd));
+        rec::ScopedEnv port("QRIX_PORT2", "fd:" + std::to_string(sfd));
         auto d = MakeLineDriver();
         ASSERT_EQ(d->Int14(kInit, 0, 1), 0x1954);
         int nodelay = 0;
@@ -371,7 +360,7 @@ TEST_F(LineTest, PipeDescriptorIsAPlainByteStream) {
     ASSERT_EQ(pipe(p), 0);
     WriteAll(p[1], B({'a', 0xFF, 0xFF, '\r', 0}));
     close(p[1]);
-    EnvVar port("QRIX_PORT1", "fd:" + std::to_string(p[0]));
+    rec::ScopedEnv port("QRIX_PORT1", "fd:" + std::to_string(p[0]));
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     EXPECT_NE(fcntl(p[0], F_GETFL) & O_NONBLOCK, 0);
@@ -391,7 +380,7 @@ TEST_F(LineTest, PortThatCannotBeOpenedGivesNoSignature) {
     } cases[] = {{"/nonexistent/ttyS9"}, {"/dev/null"}, {"fd:987"}, {"fd:x1"},
                  {"telnet:127.0.0.1"}, {"telnet:300.1.1.1:23"}};
     for (auto& c : cases) {
-        EnvVar port("QRIX_PORT3", c.spec);
+        rec::ScopedEnv port("QRIX_PORT3", c.spec);
         auto d = MakeLineDriver();
         EXPECT_NE(d->Int14(kInit, 0, 2), 0x1954) << c.spec;
         // The closing banner still goes through Fsl_Byte: it must not wait.
@@ -401,7 +390,7 @@ TEST_F(LineTest, PortThatCannotBeOpenedGivesNoSignature) {
         EXPECT_EQ(d->Int14(kStatus, 0, 2) & 0x80, 0) << c.spec;
     }
     PORT = 2;
-    EnvVar port("QRIX_PORT3", "/nonexistent/ttyS9");
+    rec::ScopedEnv port("QRIX_PORT3", "/nonexistent/ttyS9");
     auto d = MakeLineDriver();
     SetFossil(d.get());
     EXPECT_EQ(Fsl_On(), 1);
@@ -411,18 +400,18 @@ TEST_F(LineTest, PortThatCannotBeOpenedGivesNoSignature) {
 
 TEST_F(LineTest, WithoutTheVariableTheSerialDeviceOfThePortIsUsed) {
     // Port 60 is /dev/ttyS59, which no test machine has.
-    unsetenv("QRIX_PORT60");
+    rec::ScopedEnv none("QRIX_PORT60", nullptr);
     if (access("/dev/ttyS59", F_OK) == 0) GTEST_SKIP() << "/dev/ttyS59 exists here";
     auto d = MakeLineDriver();
     EXPECT_EQ(d->Int14(kInit, 0, 59), 0);
 }
 
 TEST_F(LineTest, PortIsStdioReadsTheVariable) {
-    EnvVar a("QRIX_PORT4", "stdio");
-    EnvVar b("QRIX_PORT5", "/dev/ttyS4");
+    rec::ScopedEnv a("QRIX_PORT4", "stdio");
+    rec::ScopedEnv b("QRIX_PORT5", "/dev/ttyS4");
     EXPECT_TRUE(PortIsStdio(4));
     EXPECT_FALSE(PortIsStdio(5));
-    unsetenv("QRIX_PORT6");
+    rec::ScopedEnv none("QRIX_PORT6", nullptr);
     EXPECT_FALSE(PortIsStdio(6));
 }
 
@@ -479,7 +468,7 @@ class PtyLine : public LineTest {
         cfsetospeed(&t, B2400);
         ASSERT_EQ(tcsetattr(watch, TCSANOW, &t), 0);
         ASSERT_EQ(tcgetattr(watch, &before), 0);
-        env = std::make_unique<EnvVar>("QRIX_PORT1", pty.slave);
+        env = std::make_unique<rec::ScopedEnv>("QRIX_PORT1", pty.slave);
     }
     void TearDown() override {
         if (watch >= 0) close(watch);
@@ -493,7 +482,7 @@ class PtyLine : public LineTest {
     TestPty pty;
     int watch = -1;
     termios before {};
-    std::unique_ptr<EnvVar> env;
+    std::unique_ptr<rec::ScopedEnv> env;
 };
 
 TEST_F(PtyLine, RawWhileOpenSettingsBackWithoutHupclAfterDeinit) {
@@ -581,7 +570,7 @@ TEST_F(PtyLine, HangUpIsCarrierLost) {
 TEST_F(PtyLine, TerminalDescriptorIsASerialLine) {
     int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
-    EnvVar port("QRIX_PORT2", "fd:" + std::to_string(fd));
+    rec::ScopedEnv port("QRIX_PORT2", "fd:" + std::to_string(fd));
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 1), 0x1954);
     EXPECT_EQ(Now().c_lflag & ICANON, 0u);
@@ -720,8 +709,8 @@ int ConnectWithRetries(int port) {
 
 TEST_F(LineTest, TelnetListenerTakesACallerAndNegotiates) {
     const int port = FreeLoopbackPort();
-    EnvVar spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(port));
-    EnvVar wait("QRIX_TELNET_WAIT", "20");
+    rec::ScopedEnv spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(port));
+    rec::ScopedEnv wait("QRIX_TELNET_WAIT", "20");
     const std::string greeting = B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO,
                                     kOptSga, kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary});
     std::string client_saw_greeting, client_saw_data;
@@ -751,8 +740,8 @@ TEST_F(LineTest, TelnetListenerTakesACallerAndNegotiates) {
 }
 
 TEST_F(LineTest, TelnetListenerWaitEndsOnAStopSignal) {
-    EnvVar spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(FreeLoopbackPort()));
-    EnvVar wait("QRIX_TELNET_WAIT", "60");
+    rec::ScopedEnv spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+    rec::ScopedEnv wait("QRIX_TELNET_WAIT", "60");
     std::thread stopper([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         RequestStop();
@@ -763,8 +752,8 @@ TEST_F(LineTest, TelnetListenerWaitEndsOnAStopSignal) {
 }
 
 TEST_F(LineTest, TelnetListenerWaitIsBounded) {
-    EnvVar spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(FreeLoopbackPort()));
-    EnvVar wait("QRIX_TELNET_WAIT", "1");
+    rec::ScopedEnv spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+    rec::ScopedEnv wait("QRIX_TELNET_WAIT", "1");
     auto d = MakeLineDriver();
     EXPECT_NE(d->Int14(kInit, 0, 0), 0x1954);
 }

@@ -21,38 +21,14 @@
 #include <string>
 
 #include "platform/stop.h"
+#include "tests/support/records.h"
 #include "tests/support/vterm_screen.h"
 
-#ifdef QRIX_HAVE_VTERM
 #include <vterm.h>
-#endif
 
 namespace {
 
 constexpr char kMark[] = "\x1b]777;qrix-drain\x07";
-
-// Sets an environment variable for one test and puts it back afterwards.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A pseudo-terminal standing for the operator's terminal.
 struct Pty {
@@ -149,11 +125,9 @@ class TermConsoleTest : public ::testing::Test {
     }
 
     std::unique_ptr<Pty> pty_;
-    std::optional<EnvVar> console_env_, term_env_;
+    std::optional<rec::ScopedEnv> console_env_, term_env_;
     std::unique_ptr<Console> con_;
 };
-
-#ifdef QRIX_HAVE_VTERM
 
 class TermConsoleColours : public TermConsoleTest,
                            public ::testing::WithParamInterface<const char*> {};
@@ -408,8 +382,11 @@ TEST(TermConsoleDoor, SyntaxMessageStaysReadableAfterTheDoorEnds) {
         if (n <= 0) break;  // the door ended and its terminal closed
         out.append(buf, static_cast<size_t>(n));
     }
+    // Its terminal closes a moment before its exit status is there.
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    pid_t done = 0;
+    for (int i = 0; i < 100 && (done = waitpid(pid, &status, WNOHANG)) == 0; i++) usleep(100000);
+    if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the door did not end";
@@ -423,8 +400,6 @@ TEST(TermConsoleDoor, SyntaxMessageStaysReadableAfterTheDoorEnds) {
     EXPECT_NE(text.find("(*P is the serial port number)"), std::string::npos) << text;
 }
 #endif
-
-#endif  // QRIX_HAVE_VTERM
 
 struct KeyCase {
     const char* name;
@@ -532,7 +507,7 @@ TEST_F(TermConsoleTest, KeyDescriptorIsTheTerminal) {
 }
 
 TEST(TermConsoleNone, NoTerminalWhenTheLineHasStdio) {
-    EnvVar c("QRIX_CONSOLE", nullptr);
+    rec::ScopedEnv c("QRIX_CONSOLE", nullptr);
     std::unique_ptr<Console> con = MakeLocalConsole(true);
     EXPECT_FALSE(con->has_terminal());
     EXPECT_EQ(con->poll_key(), -1);
@@ -547,7 +522,7 @@ TEST(TermConsoleNone, NoTerminalWhenTheLineHasStdio) {
 
 TEST(TermConsoleNone, NoTerminalWhenTheDeviceIsMissingOrNotATerminal) {
     for (const char* dev : {"/nonexistent/tty", "/dev/null"}) {
-        EnvVar c("QRIX_CONSOLE", dev);
+        rec::ScopedEnv c("QRIX_CONSOLE", dev);
         std::unique_ptr<Console> con = MakeLocalConsole(false);
         EXPECT_FALSE(con->has_terminal()) << dev;
         EXPECT_EQ(con->key_fd(), -1) << dev;

@@ -111,9 +111,9 @@ TEST(Records, FixtureIsWhatTheDoorReads) {
     EXPECT_EQ(files[1].DescPtr, -1);
     EXPECT_EQ(files[2].DescPtr, 20);
     EXPECT_EQ(rec::ReadFile(bbs.TxtPath(2)).substr(20), "Third\r\n");
-    TagEntry tags[MAX_TAGS];
-    ASSERT_EQ(ReadTagList(tags), 0);
-    EXPECT_EQ(NbTag, 1);
+    TagTable tags = {};
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    EXPECT_EQ(tags.NbTag, 1);
     EXPECT_STREQ(tags[0].Name, "TWO.ZIP");
     ResetGlobals();
 }

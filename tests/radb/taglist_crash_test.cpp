@@ -39,7 +39,7 @@ class TagListCrash : public ::testing::Test {
     rec::BbsFixture bbs;
     rec::ScopedCwd cwd{bbs.nodedir};
     rec::ScopedEnv base{"QRIX_TAGLIST_RECNO_BASE", nullptr};
-    TagEntry a[MAX_TAGS], b[MAX_TAGS];
+    TagTable a, b;
 
     void SetUp() override {
         ASSERT_TRUE(cwd.ok());
@@ -53,8 +53,8 @@ class TagListCrash : public ::testing::Test {
             recs.push_back(h);
         }
         rec::WriteFile(bbs.HdrPath(1), rec::HdrFile(recs));
-        std::memset(a, 0, sizeof a);
-        std::memset(b, 0, sizeof b);
+        std::memset(&a, 0, sizeof a);
+        std::memset(&b, 0, sizeof b);
         for (int i = 0; i < MAX_TAGS; i++) {
             std::snprintf(a[i].Name, sizeof a[i].Name, "OLD%d.ZIP", i);
             std::snprintf(b[i].Name, sizeof b[i].Name, "NEW%d.ZIP", i);
@@ -65,9 +65,9 @@ class TagListCrash : public ::testing::Test {
     }
     void TearDown() override { ResetGlobals(); }
 
-    std::string Write(const TagEntry* t, int n) {
-        NbTag = static_cast<int16_t>(n);
-        EXPECT_EQ(CompileTagList(bbs.filesdir.c_str(), t), 0);
+    std::string Write(TagTable& t, int n) {
+        t.NbTag = static_cast<int16_t>(n);
+        EXPECT_EQ(CompileTagList(bbs.filesdir.c_str(), &t), 0);
         return rec::ReadFile(bbs.TagListPath());
     }
 };
@@ -84,10 +84,10 @@ TEST_F(TagListCrash, KilledWriterLeavesOldOrNewListWhole) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             alarm(20);  // never outlives a test run
-            NbTag = MAX_TAGS;
+            a.NbTag = b.NbTag = MAX_TAGS;
             for (;;) {
-                CompileTagList(bbs.filesdir.c_str(), b);
-                CompileTagList(bbs.filesdir.c_str(), a);
+                CompileTagList(bbs.filesdir.c_str(), &b);
+                CompileTagList(bbs.filesdir.c_str(), &a);
             }
         }
         usleep(static_cast<useconds_t>(delay(rng)));
@@ -112,8 +112,8 @@ TEST_F(TagListCrash, ReadOnlyDirectoryKeepsTheOldList) {
     if (pid == 0) {
         alarm(20);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        NbTag = 20;
-        _exit(CompileTagList(bbs.filesdir.c_str(), b));
+        b.NbTag = 20;
+        _exit(CompileTagList(bbs.filesdir.c_str(), &b));
     }
     int status = Reap(pid, 20);
     chmod(bbs.nodedir.c_str(), 0755);
@@ -133,8 +133,8 @@ TEST_F(TagListCrash, WriteFailingPartWayKeepsTheOldList) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit lim{120, 120};
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(99);
-        NbTag = 50;
-        _exit(CompileTagList(bbs.filesdir.c_str(), b));
+        b.NbTag = 50;
+        _exit(CompileTagList(bbs.filesdir.c_str(), &b));
     }
     int status = Reap(pid, 20);
     ASSERT_TRUE(WIFEXITED(status));

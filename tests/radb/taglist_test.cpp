@@ -43,20 +43,25 @@ class TagList : public ::testing::Test {
     rec::BbsFixture bbs;
     rec::ScopedCwd cwd{bbs.nodedir};
     rec::ScopedEnv base{"QRIX_TAGLIST_RECNO_BASE", nullptr};
-    TagEntry tags[MAX_TAGS + 1];
+    struct {
+        TagTable table;
+        TagEntry past;  // must stay as it was
+    } guarded;
+    TagTable& tags = guarded.table;
 
     void SetUp() override {
         ASSERT_TRUE(cwd.ok());
         ResetGlobals();
-        std::memset(tags, 0x5A, sizeof tags);
+        std::memset(&guarded, 0x5A, sizeof guarded);
+        tags.NbTag = 0;
     }
     void TearDown() override { ResetGlobals(); }
 
     std::string List() const { return rec::ReadFile(bbs.TagListPath()); }
     int Compile(std::vector<TagEntry> t) {
-        for (size_t i = 0; i < t.size(); i++) tags[i] = t[i];
-        NbTag = static_cast<int16_t>(t.size());
-        return CompileTagList(bbs.filesdir.c_str(), tags);
+        for (int i = 0; i < static_cast<int>(t.size()); i++) tags[i] = t[static_cast<size_t>(i)];
+        tags.NbTag = static_cast<int16_t>(t.size());
+        return CompileTagList(bbs.filesdir.c_str(), &tags);
     }
     void WriteHdrRecords(int area, const std::vector<rec::HdrRec>& recs) {
         rec::WriteFile(bbs.HdrPath(area), rec::HdrFile(recs));
@@ -64,23 +69,23 @@ class TagList : public ::testing::Test {
 };
 
 TEST_F(TagList, MissingListLoadsNothing) {
-    NbTag = 3;
-    EXPECT_EQ(ReadTagList(tags), 1);
-    EXPECT_EQ(NbTag, 3);
+    tags.NbTag = 3;
+    EXPECT_EQ(ReadTagList(&tags), 1);
+    EXPECT_EQ(tags.NbTag, 3);
 }
 
 TEST_F(TagList, EmptyListLoadsNoTag) {
     rec::WriteFile(bbs.TagListPath(), "");
-    NbTag = 3;
-    EXPECT_EQ(ReadTagList(tags), 0);
-    EXPECT_EQ(NbTag, 0);
+    tags.NbTag = 3;
+    EXPECT_EQ(ReadTagList(&tags), 0);
+    EXPECT_EQ(tags.NbTag, 0);
 }
 
 TEST_F(TagList, ReadsNameAreaAndRecNo) {
     bbs.WriteTagList({rec::TagRec("ONE.ZIP", 3, 17, "junk", 9, 1, 2, 3),
                       rec::TagRec("ABCDEFGH.ZIP", -2, 400)});
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 2);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 2);
     EXPECT_STREQ(tags[0].Name, "ONE.ZIP");
     EXPECT_EQ(tags[0].Area, 3);
     EXPECT_EQ(tags[0].RecNo, 17);
@@ -93,12 +98,12 @@ TEST_F(TagList, HundredAndTwentyRecordsLoadHundred) {
     std::vector<std::string> recs;
     for (int i = 0; i < 120; i++) recs.push_back(rec::TagRec("T" + std::to_string(i), 1, int16_t(i)));
     bbs.WriteTagList(recs);
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 100);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 100);
     EXPECT_STREQ(tags[99].Name, "T99");
-    EXPECT_EQ(tags[100].Name[0], 0x5A) << "nothing written past the table";
+    EXPECT_EQ(guarded.past.Name[0], 0x5A) << "nothing written past the table";
     // Written back, only the hundred in the table remain.
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
     std::string out = List();
     ASSERT_EQ(out.size(), 100 * rec::kTagSize);
     EXPECT_EQ(rec::ParseTagRec(out.substr(99 * rec::kTagSize)).name, "T99");
@@ -107,15 +112,15 @@ TEST_F(TagList, HundredAndTwentyRecordsLoadHundred) {
 TEST_F(TagList, LastRecordCutShortStillGivesATag) {
     std::string all = rec::TagRec("A.ZIP", 1, 1) + rec::TagRec("B.ZIP", 2, 5).substr(0, 31);
     rec::WriteFile(bbs.TagListPath(), all);
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 2);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 2);
     EXPECT_STREQ(tags[1].Name, "B.ZIP");
     EXPECT_EQ(tags[1].Area, 0) << "area cut off: 0";
     EXPECT_EQ(tags[1].RecNo, 0) << "index cut off: 0";
     // Only a length byte left: one more tag with what could be read.
     rec::WriteFile(bbs.TagListPath(), rec::TagRec("A.ZIP", 1, 1) + std::string(1, '\x05') + "XY");
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 2);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 2);
     EXPECT_STREQ(tags[1].Name, "XY");
 }
 
@@ -123,8 +128,8 @@ TEST_F(TagList, DamagedNameLengthClampedToTwelve) {
     std::string r = rec::TagRec("ABCDEFGHIJKL", 1, 1);
     r[0] = static_cast<char>(200);
     rec::WriteFile(bbs.TagListPath(), r);
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 1);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 1);
     EXPECT_STREQ(tags[0].Name, "ABCDEFGHIJKL");
     EXPECT_EQ(tags[0].Area, 1);
 }
@@ -181,11 +186,11 @@ TEST_F(TagList, TagOfAnotherAreaUsesThatAreasHeader) {
     WriteHdrRecords(7, {h7});
     bbs.WriteTagList({rec::TagRec("SAME.ZIP", 7, 0)});
     Area = 3;
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 1);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 1);
     tags[1] = Tag("SAME.ZIP", 3, 0);  // tagged during the run
-    NbTag = 2;
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
+    tags.NbTag = 2;
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
     EXPECT_EQ(List(), rec::TagRecFrom("SAME.ZIP", h7, 7, 0) + rec::TagRecFrom("SAME.ZIP", h3, 3, 0));
 }
 
@@ -213,16 +218,15 @@ TEST_F(TagList, RoundTrip) {
     in[6] = Tag("ABCDEFGH.ZIP", -1, -1);
     ASSERT_EQ(Compile(in), 0);
     std::string first = List();
-    TagEntry back[MAX_TAGS];
-    NbTag = 0;
-    ASSERT_EQ(ReadTagList(back), 0);
-    ASSERT_EQ(NbTag, 100);
+    TagTable back = {};
+    ASSERT_EQ(ReadTagList(&back), 0);
+    ASSERT_EQ(back.NbTag, 100);
     for (int i = 0; i < 100; i++) {
         EXPECT_STREQ(back[i].Name, in[i].Name) << i;
         EXPECT_EQ(back[i].Area, in[i].Area) << i;
         EXPECT_EQ(back[i].RecNo, in[i].RecNo) << i;
     }
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), back), 0);
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &back), 0);
     EXPECT_EQ(List(), first);
 }
 
@@ -234,21 +238,21 @@ TEST_F(TagList, EmptyTableEmptiesTheFile) {
 }
 
 TEST_F(TagList, CompileChangesNeitherTableNorCount) {
-    TagEntry before[MAX_TAGS + 1];
+    TagTable before;
     tags[0] = Tag("A.ZIP", 1, 0);
-    NbTag = 1;
-    std::memcpy(before, tags, sizeof tags);
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
-    EXPECT_EQ(NbTag, 1);
-    EXPECT_EQ(std::memcmp(before, tags, sizeof tags), 0);
+    tags.NbTag = 1;
+    std::memcpy(&before, &tags, sizeof tags);
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
+    EXPECT_EQ(tags.NbTag, 1);
+    EXPECT_EQ(std::memcmp(&before, &tags, sizeof tags), 0);
 }
 
 TEST_F(TagList, ListOfAnyCaseIsReadAndReplaced) {
     rec::WriteFile(bbs.nodedir + "/TAGLIST.RA", rec::TagRec("UPPER.ZIP", 2, 3));
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 1);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 1);
     EXPECT_STREQ(tags[0].Name, "UPPER.ZIP");
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
     EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"TAGLIST.RA"});
     EXPECT_EQ(rec::ReadFile(bbs.nodedir + "/TAGLIST.RA"), rec::TagRec("UPPER.ZIP", 2, 3));
 }
@@ -283,8 +287,8 @@ TEST_F(TagListBase, BaseOneWritesIndexPlusOne) {
 TEST_F(TagListBase, BaseOneReadsFieldMinusOne) {
     rec::ScopedEnv one("QRIX_TAGLIST_RECNO_BASE", "1");
     bbs.WriteTagList({rec::TagRec("THREE.ZIP", 1, 3), rec::TagRec("NONE.ZIP", 1, 0)});
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 2);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 2);
     EXPECT_EQ(tags[0].RecNo, 2);
     EXPECT_EQ(tags[1].RecNo, -1) << "a field of 0 is a tag without a record";
 }
@@ -295,8 +299,8 @@ TEST_F(TagListBase, BaseOneTagWithoutRecordWrittenWithZeroFields) {
     WriteHdrRecords(1, {Hdr("ZERO.ZIP", 5, 5, 4, "zero", 5)});
     std::string in = rec::TagRec("NONE.ZIP", 1, 0) + rec::TagRec("ZERO.ZIP", 1, 1);
     rec::WriteFile(bbs.TagListPath(), in);
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
     EXPECT_EQ(List().substr(0, 50), rec::TagRec("NONE.ZIP", 1, 0));
     EXPECT_EQ(List().substr(50), rec::TagRecFrom("ZERO.ZIP", Hdr("ZERO.ZIP", 5, 5, 4, "zero", 5), 1, 1));
 }
@@ -308,11 +312,11 @@ TEST_F(TagListBase, BaseOneRoundTripKeepsTheFileByteForByte) {
     std::string in = rec::TagRecFrom("B.ZIP", b, 1, 2) + rec::TagRec("GONE.ZIP", 1, 0) +
                      rec::TagRecFrom("A.ZIP", a, 1, 1);
     rec::WriteFile(bbs.TagListPath(), in);
-    ASSERT_EQ(ReadTagList(tags), 0);
-    ASSERT_EQ(NbTag, 3);
+    ASSERT_EQ(ReadTagList(&tags), 0);
+    ASSERT_EQ(tags.NbTag, 3);
     EXPECT_EQ(tags[0].RecNo, 1);
     EXPECT_EQ(tags[2].RecNo, 0);
-    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), tags), 0);
+    ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
     EXPECT_EQ(List(), in);
 }
 
@@ -325,7 +329,7 @@ TEST_P(TagListBaseZero, FileIsExactlyTheIndex) {
     ASSERT_EQ(Compile({Tag("R2.ZIP", 1, 2), Tag("R0.ZIP", 1, 0)}), 0);
     std::string expect = rec::TagRecFrom("R2.ZIP", r2, 1, 2) + rec::TagRecFrom("R0.ZIP", r0, 1, 0);
     EXPECT_EQ(List(), expect);
-    ASSERT_EQ(ReadTagList(tags), 0);
+    ASSERT_EQ(ReadTagList(&tags), 0);
     EXPECT_EQ(tags[0].RecNo, 2);
     EXPECT_EQ(tags[1].RecNo, 0) << "0 is record 0 itself";
 }

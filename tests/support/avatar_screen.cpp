@@ -1,5 +1,4 @@
 #include "tests/support/avatar_screen.h"
-#ifdef QRIX_HAVE_VTERM
 #include <cstdio>
 
 namespace {
@@ -87,4 +86,3 @@ void AvatarScreen::feed(std::string_view bytes) {
         }
     }
 }
-#endif

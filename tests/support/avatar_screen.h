@@ -3,7 +3,6 @@
 // area, repeat), everything else (text and the ANSI codes of the start screen)
 // rendered by libvterm.
 #pragma once
-#ifdef QRIX_HAVE_VTERM
 #include <string>
 #include <string_view>
 
@@ -25,4 +24,3 @@ class AvatarScreen {
     std::string args_;
     int attr_ = 3;
 };
-#endif

@@ -6,7 +6,8 @@
 
 #include "platform/bios.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_bios.h"
+#include "tests/support/recording_fossil.h"
 
 class DoorEnv {
   public:

@@ -156,7 +156,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
                         : ScreenDifference(ansi, local, 1, 24);
     };
     auto next_key = [&]() {
-        const uint32_t r = rng();
+        const auto r = static_cast<uint32_t>(rng());
         if (r % 160 == 0) return std::string("q");
         int w = static_cast<int>((r >> 8) % static_cast<uint32_t>(total_weight));
         for (const Key& k : kKeys) {

@@ -1,5 +1,4 @@
 #include "tests/support/vterm_screen.h"
-#ifdef QRIX_HAVE_VTERM
 #include <vterm.h>
 
 #include <unordered_map>
@@ -131,4 +130,3 @@ int VtermScreen::cursor_y() const {
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
     return p.row + 1;
 }
-#endif

@@ -11,7 +11,6 @@
 // last until SGR 0 (or 25 and 22); SGR 8 hides text instead of copying the
 // background into the foreground.
 #pragma once
-#ifdef QRIX_HAVE_VTERM
 #include <string>
 #include <string_view>
 
@@ -58,4 +57,3 @@ class VtermScreen {
 
 // The CP437 character shown as code point u, or -1 when none shows it.
 int UnicodeToCp437(char32_t u);
-#endif

@@ -61,7 +61,7 @@ class RecordingFossil : public FossilDriver {
     }
 
     void queue(std::string_view bytes) {
-        for (unsigned char c : bytes) rx.push_back(c);
+        for (char c : bytes) rx.push_back(static_cast<unsigned char>(c));
     }
     // Calls made with one function number.
     int count(uint8_t ah) const {

@@ -1,0 +1,58 @@
+// The browser's screen: where its two windows sit, the colours it draws in,
+// and what a browse ends with. Everything that places or colours the lists
+// is named here once.
+#pragma once
+#include <cstdint>
+
+// A list window: its first name at column `col`, line `line` (1-based), the
+// bar `width` cells wide, `height` names shown; names in PC attribute
+// `attr`, the bar in `barattr`; `mode` 0 is the file list, 1 the tag list.
+struct ListLayout {
+    int16_t width, col, line, height, attr, barattr;
+    uint8_t mode;
+};
+
+constexpr ListLayout kFileListLayout{12, 17, 3, 18, 3, 31, 0};  // cyan; bright white on blue
+constexpr ListLayout kTagListLayout{12, 2, 3, 17, 7, 23, 1};    // light grey; light grey on blue
+
+// The file list's tag column: the first tags' names, 0-based column `x0`
+// from line `y0`, at most `rows` of them, each padded to `width`.
+struct TagColumnLayout {
+    int x0, y0, rows, width;
+};
+constexpr TagColumnLayout kTagColumn{1, 2, 17, 12};
+
+// The status fields under the file list (1-based column, line).
+struct StatusLayout {
+    int size_col, size_line, free_col, free_line, downloads_col, downloads_line;
+};
+constexpr StatusLayout kStatusFields{32, 20, 66, 20, 32, 21};
+
+// A colour as chcoul takes it: ANSI foreground 30-37, background 40-47,
+// bright 0 or 1.
+struct AnsiColour {
+    int fg, bg, bright;
+};
+
+// The file list's other colours. The pane's text is drawn in the status
+// colour, which is what the pane's AVATAR clear fills it with.
+struct BrowserPalette {
+    AnsiColour tag_mark;  // the check mark beside a tagged file
+    AnsiColour status;    // size, "(Free)", download count
+    uint8_t tag_column;   // PC attribute of the tag column (and its blanks)
+    uint8_t pane;         // PC attribute of the pane's AVATAR clear
+};
+
+constexpr BrowserPalette kPalette{
+    {33, 40, 1},  // bright yellow on black
+    {32, 40, 1},  // bright green on black
+    7,            // light grey on black
+    10,           // bright green on black
+};
+
+// How a browse ended.
+enum class SelectionEnd : int16_t {
+    Done = 0,        // the caller left (or the tag list emptied)
+    NoDescFile = 1,  // the area's description file could not be opened
+    EditTags = 2,    // E in the file list: the tag list next
+};
