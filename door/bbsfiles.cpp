@@ -59,7 +59,8 @@ int OpenLocked(const std::string& path) {
     double start = Now();
     for (;;) {
         std::string p = FindPath(path);
-        int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: a FIFO there must not hold the door in the open.
+        int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return -1;
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -2,10 +2,13 @@
 #include "platform/dosfile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string MapDosPath(std::string_view path) {
     std::string p(path);
@@ -76,14 +79,31 @@ std::string FindPath(std::string_view path) {
     return out;
 }
 
-FILE* OpenRead(const char* path) {
+int OpenRegular(const char* path, bool no_follow) {
     std::string p = FindPath(path);
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return nullptr;
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
+    int fd = ::open(p.c_str(), flags);
+    if (fd < 0) return no_follow && errno == ELOOP ? kNotRegular : -1;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
+    if (fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotRegular;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* OpenRead(const char* path) {
+    int fd = OpenRegular(path);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "rb");
+    if (!f) ::close(fd);
     return f;
 }

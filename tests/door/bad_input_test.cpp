@@ -121,6 +121,12 @@ struct Bbs {
         std::remove(path.c_str());
         rec::MakeDirs(path);
     }
+    // A FIFO that nobody writes where the file should be: opening it for
+    // reading would block.
+    void Fifo(const std::string& path) const {
+        std::remove(path.c_str());
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    }
     std::string exitinfo() const { return bbs.nodedir + "/exitinfo.bbs"; }
     std::string config() const { return bbs.bbsdir + "/config.ra"; }
     std::string taglist() const { return bbs.TagListPath(); }
@@ -163,6 +169,15 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(r.port, -1);
              EXPECT_EQ(r.env->line.calls.size(), 0u);
              EXPECT_EQ(r.listed(0), "ONE.ZIP");
+         }},
+        {"DropFifo", "exitinfo.bbs", "a FIFO", "as missing: local mode, area 1",
+         [](Bbs& b) {
+             b.remote = true;
+             b.Fifo(b.exitinfo());
+         },
+         [](const Visit& r) {
+             EXPECT_EQ(r.port, -1);
+             EXPECT_EQ(r.area, 1);
          }},
         {"DropEmpty", "exitinfo.bbs", "empty", "baud rate 0: local mode, area 1",
          [](Bbs& b) { b.Drop([](std::string& e) { e.clear(); }); },
@@ -273,6 +288,12 @@ const std::vector<Row>& Rows() {
          [](const Visit& r) {
              EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
          }},
+        {"ConfigFifo", "config.ra", "a FIFO",
+         "as missing: \"Erreur - <path> introuvable ou inaccessible.\"",
+         [](Bbs& b) { b.Fifo(b.config()); },
+         [](const Visit& r) {
+             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
+         }},
         {"ConfigEmpty", "config.ra", "empty",
          "FileBasePath empty -> \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Replace(b.config(), ""); },
@@ -340,6 +361,12 @@ const std::vector<Row>& Rows() {
         {"HdrDirectory", "fdb<N>.hdr", "a directory",
          "as missing: \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Directory(b.bbs.HdrPath(1)); },
+         [](const Visit& r) {
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+         }},
+        {"HdrFifo", "fdb<N>.hdr", "a FIFO",
+         "as missing: \"La base de fichiers RA est introuvable!\"",
+         [](Bbs& b) { b.Fifo(b.bbs.HdrPath(1)); },
          [](const Visit& r) {
              EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
          }},
@@ -442,6 +469,12 @@ const std::vector<Row>& Rows() {
              EXPECT_FALSE(r.con->waited);
              EXPECT_TRUE(r.has_taglist());
          }},
+        {"TxtFifo", "fdb<N>.txt", "a FIFO", "as missing: browsing ends at the first bar",
+         [](Bbs& b) { b.Fifo(b.bbs.TxtPath(1)); },
+         [](const Visit& r) {
+             EXPECT_FALSE(r.con->waited);
+             EXPECT_TRUE(r.has_taglist());
+         }},
         {"TxtEmpty", "fdb<N>.txt", "empty", "pane blank",
          [](Bbs& b) { b.Replace(b.bbs.TxtPath(1), ""); },
          [](const Visit& r) {
@@ -497,6 +530,29 @@ const std::vector<Row>& Rows() {
          [](const Visit& r) {
              EXPECT_TRUE(r.con->waited);
              EXPECT_TRUE(FindRow(r.final(), "taglist.ra could not be written")) << Dump(r.final());
+         }},
+        {"TagsFifo", "taglist.ra", "a FIFO",
+         "no list: no tags; replaced by a regular file with this visit's tags",
+         [](Bbs& b) { b.Fifo(b.taglist()); },
+         [](const Visit& r) {
+             struct stat st;
+             ASSERT_EQ(lstat(r.bbs->TagListPath().c_str(), &st), 0);
+             EXPECT_TRUE(S_ISREG(st.st_mode));
+             EXPECT_EQ(r.taglist().size(), 0u);
+         }},
+        {"TagsSymlink", "taglist.ra", "a symbolic link to another tag list",
+         "no list: the target neither shown nor copied; the link replaced by a regular file",
+         [](Bbs& b) {
+             rec::WriteFile(b.bbs.root.path() + "/other", rec::TagRec("SECRET.TXT", 1, 0));
+             ASSERT_EQ(symlink((b.bbs.root.path() + "/other").c_str(), b.taglist().c_str()), 0);
+         },
+         [](const Visit& r) {
+             EXPECT_EQ(r.quit().row_text(3).substr(1, 12), std::string(12, ' '));
+             struct stat st;
+             ASSERT_EQ(lstat(r.bbs->TagListPath().c_str(), &st), 0);
+             EXPECT_TRUE(S_ISREG(st.st_mode));
+             EXPECT_EQ(r.taglist().size(), 0u);
+             EXPECT_EQ(rec::ReadFile(r.bbs->root.path() + "/other"), rec::TagRec("SECRET.TXT", 1, 0));
          }},
         {"TagsEmpty", "taglist.ra", "empty", "no tags; written back empty",
          [](Bbs& b) { b.Replace(b.taglist(), ""); },
@@ -572,6 +628,9 @@ const std::vector<Row>& Rows() {
         {"AnsDirectory", "tag.ans", "a directory", "as missing: the file list",
          [](Bbs& b) { b.Directory(b.doordir + "/tag.ans"); },
          [](const Visit& r) { EXPECT_EQ(r.listed(0), "ONE.ZIP"); }},
+        {"AnsFifo", "tag.ans", "a FIFO", "as missing: the file list",
+         [](Bbs& b) { b.Fifo(b.doordir + "/tag.ans"); },
+         [](const Visit& r) { EXPECT_EQ(r.listed(0), "ONE.ZIP"); }},
         {"AnsEmpty", "tag.ans", "empty", "nothing played; the file list",
          [](Bbs& b) { b.Replace(b.doordir + "/tag.ans", ""); },
          [](const Visit& r) { EXPECT_EQ(r.listed(0), "ONE.ZIP"); }},
@@ -603,6 +662,12 @@ const std::vector<Row>& Rows() {
          [](Bbs& b) {
              b.Directory(b.doordir + "/pexil.fnt");
              b.Directory(b.doordir + "/dos.fnt");
+         },
+         [](const Visit& r) { EXPECT_EQ(r.fonts(), 0); }},
+        {"FontsFifo", "pexil.fnt / dos.fnt", "FIFOs", "as missing: no font loaded",
+         [](Bbs& b) {
+             b.Fifo(b.doordir + "/pexil.fnt");
+             b.Fifo(b.doordir + "/dos.fnt");
          },
          [](const Visit& r) { EXPECT_EQ(r.fonts(), 0); }},
         {"FontsShort", "pexil.fnt / dos.fnt", "100 bytes",
