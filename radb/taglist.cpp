@@ -1,7 +1,9 @@
 // taglist.ra: read at start-up, written back whole at the end. The new list
 // goes to a scratch file beside the old one and is renamed over it once it
 // is on disk, so that the BBS always finds either the old list or the new
-// one, never a list cut short.
+// one, never a list cut short; a directory that takes no new file gets the
+// list rewritten in place, with the same promise. A symbolic link at the
+// name is never followed: it is no list, and the new list replaces it.
 #include "radb/taglist.h"
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,34 +102,52 @@ void BuildRecord(const char* base, const TagEntry& t, int recbase, uint8_t* out)
     // 46, 47 and the word at 48 stay zero.
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
+bool WriteAll(int fd, const uint8_t* p, size_t n, off_t at) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = ::pwrite(fd, p, n, at);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
         p += w;
+        at += w;
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+// An exclusive scratch file beside `target` under a name nobody can guess
+// (".taglist.ra." and 12 random letters), created with the process's
+// default mode. -1 when the directory takes none.
+int CreateScratch(const std::string& target, std::string& tmp) {
+    static const char kAlpha[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; attempt++) {
+        uint8_t rnd[12];
+        if (getrandom(rnd, sizeof rnd, 0) != static_cast<ssize_t>(sizeof rnd)) return -1;
+        tmp = "." + target + ".";
+        for (uint8_t b : rnd) tmp += kAlpha[b % (sizeof kAlpha - 1)];
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST && errno != EINTR) return -1;
+    }
+    return -1;
 }
 
 // Replaces `target` (in the current directory) with `n` bytes, by way of a
 // scratch file in the same directory. On any failure the old file stays.
 bool ReplaceFile(const std::string& target, const uint8_t* data, size_t n) {
     std::string tmp;
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; i++) {
-        tmp = "." + target + "." + std::to_string(getpid()) + "." + std::to_string(i);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
+    int fd = CreateScratch(target, tmp);
     if (fd < 0) return false;
-    // The new list keeps the permissions of the one it replaces.
+    // The new list keeps at most the read and write permissions of the
+    // regular file it replaces; a link or anything else there lends none.
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, data, n) && ::fsync(fd) == 0;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 0666);
+    bool ok = WriteAll(fd, data, n, 0) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
@@ -142,13 +163,92 @@ bool ReplaceFile(const std::string& target, const uint8_t* data, size_t n) {
     return true;
 }
 
+// The file itself rewritten, for a directory that takes no new file while
+// the list in it may be written. Never through a link, and never leaving a
+// list cut short: the part beyond the old end is written first (and cut off
+// again if it fails), then the old bytes are overwritten (and put back if
+// that fails), then the rest is cut off.
+bool RewriteInPlace(const std::string& target, const uint8_t* data, size_t n) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return false;
+    }
+    const size_t old = static_cast<size_t>(st.st_size);
+    const size_t common = old < n ? old : n;
+    uint8_t saved[MAX_TAGS * kTagRecord];
+    bool ok = true;
+    if (common > 0) {
+        int rfd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ssize_t got = rfd >= 0 ? ::pread(rfd, saved, common, 0) : -1;
+        if (rfd >= 0) ::close(rfd);
+        ok = got == static_cast<ssize_t>(common);
+    }
+    if (ok && n > old) {
+        ok = WriteAll(fd, data + old, n - old, static_cast<off_t>(old)) && ::fdatasync(fd) == 0;
+        if (!ok) {
+            int rc = ftruncate(fd, st.st_size);  // the old length back
+            (void)rc;
+        }
+    }
+    if (ok) {
+        ok = WriteAll(fd, data, common, 0) && ::fdatasync(fd) == 0;
+        if (!ok) {
+            // Best effort: the old bytes back, the old length back.
+            if (WriteAll(fd, saved, common, 0) && ftruncate(fd, st.st_size) == 0) ::fsync(fd);
+        }
+    }
+    if (ok && n < old) ok = ftruncate(fd, static_cast<off_t>(n)) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
 }  // namespace
 
-int ReadTagList(TagTable* tags) {
-    UniqueFile f(OpenRead(kTagFile));
-    if (!f) return 1;
+int ReadTagList(TagTable* tags, char* why, size_t whylen) {
+    if (why && whylen) why[0] = 0;
+    // Never through a link, never blocked by a FIFO: only a regular file at
+    // the name is a list.
+    int fd = OpenRegular(kTagFile, true);
+    if (fd == kNotRegular) return 1;
+    if (fd < 0 && errno == ENOENT) return 1;
+    const char* reason = nullptr;
     uint8_t buf[MAX_TAGS * kTagRecord];
-    size_t got = std::fread(buf, 1, sizeof buf, f.get());
+    size_t got = 0;
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    } else {
+        struct stat st;
+        const bool sized = fstat(fd, &st) == 0;
+        while (got < sizeof buf) {
+            ssize_t r = ::read(fd, buf + got, sizeof buf - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                reason = std::strerror(errno);
+                break;
+            }
+            if (r == 0) break;
+            got += static_cast<size_t>(r);
+        }
+        ::close(fd);
+        // A file that ends before its own size was cut while being read.
+        if (!reason && sized && st.st_size > 0 &&
+            got < (static_cast<uint64_t>(st.st_size) < sizeof buf ? static_cast<size_t>(st.st_size)
+                                                                  : sizeof buf))
+            reason = "it ended before its size while being read";
+    }
+    if (reason) {
+        if (why && whylen) {
+            char cwd[PATH_MAX];
+            std::string at = FindPath(kTagFile);
+            if (getcwd(cwd, sizeof cwd)) at = std::string(cwd) + "/" + at;
+            std::snprintf(why, whylen, "%s: %s", at.c_str(), reason);
+        }
+        return 2;
+    }
     int base = RecNoBase();
     tags->NbTag = 0;
     while (tags->NbTag < MAX_TAGS) {
@@ -180,5 +280,7 @@ int CompileTagList(const char* FileBasePath, const TagTable* tags) {
     // An existing list of any case is the one replaced.
     std::string target = FindPath(kTagFile);
     if (target.find('/') != std::string::npos) target = kTagFile;
-    return ReplaceFile(target, buf, static_cast<size_t>(count) * kTagRecord) ? 0 : 1;
+    const size_t bytes = static_cast<size_t>(count) * kTagRecord;
+    if (ReplaceFile(target, buf, bytes)) return 0;
+    return RewriteInPlace(target, buf, bytes) ? 0 : 1;
 }

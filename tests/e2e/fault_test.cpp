@@ -433,10 +433,13 @@ TEST_P(TagListNotWritten, KeepsTheOldListAndTellsTheOperator) {
 }
 
 const WriteFault kWriteFaults[] = {
-    {"ReadOnlyDirectory", LineKind::kDevice,
+    // Neither the directory nor the list may be written (a directory that
+    // takes no new file but holds a writable list gets it rewritten in place).
+    {"ReadOnlyDirectoryAndList", LineKind::kDevice,
      [](E2eBbs& b, DoorProcess& d) {
          d.drop_dac_override = true;  // so that the modes hold for root too
          ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
+         ASSERT_EQ(chmod(b.bbs.TagListPath().c_str(), 0444), 0);
      },
      [](E2eBbs& b) { chmod(b.bbs.nodedir.c_str(), 0755); }},
     // Room for 60 bytes a file: the three records of the new list do not fit.
@@ -448,5 +451,49 @@ INSTANTIATE_TEST_SUITE_P(Fault, TagListNotWritten, testing::ValuesIn(kWriteFault
                          [](const testing::TestParamInfo<WriteFault>& i) {
                              return std::string(i.param.name);
                          });
+
+// A sysop's permissions: the node directory takes no new file, the list
+// itself may be written. The list is rewritten in place.
+TEST(Fault, ReadOnlyDirectoryWithWritableListSavesTheTags) {
+    E2eBbs b(10);
+    const std::string old = Area1Tag(b, 7);
+    b.bbs.WriteTagList({old, old, old, old});
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.drop_dac_override = true;
+    ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
+    ASSERT_TRUE(d.start());
+    OperatorView v;
+    const int rc = TagTwoAndLeave(d, v);
+    chmod(b.bbs.nodedir.c_str(), 0755);
+    EXPECT_EQ(rc, 0);
+    const std::string list = rec::ReadFile(b.bbs.TagListPath());
+    ASSERT_EQ(list.size(), 300u) << "the four old tags and the two new ones";
+    EXPECT_EQ(list.substr(150, 50), old);
+    EXPECT_EQ(rec::ParseTagRec(list.substr(200, 50)).name, "FILE0001.ZIP");
+    EXPECT_EQ(rec::ParseTagRec(list.substr(250, 50)).name, "FILE0002.ZIP");
+    EXPECT_FALSE(v.has(kNotSaved)) << v.dump();
+}
+
+// A list the door may not read is not replaced by this visit's tags, and
+// the operator learns where it is and why.
+TEST(Fault, UnreadableListIsLeftAsItWasAndTheOperatorIsTold) {
+    E2eBbs b(10);
+    const std::string old = Area1Tag(b, 7);
+    b.bbs.WriteTagList({old});
+    ASSERT_EQ(chmod(b.bbs.TagListPath().c_str(), 0200), 0);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.drop_dac_override = true;
+    ASSERT_TRUE(d.start());
+    OperatorView v;
+    const int rc = TagTwoAndLeave(d, v);
+    chmod(b.bbs.TagListPath().c_str(), 0644);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(rec::ReadFile(b.bbs.TagListPath()) == old) << "the old list changed";
+    const std::string want = b.bbs.TagListPath() + ": Permission denied";
+    EXPECT_NE(v.all.find(want), std::string::npos) << v.dump() << v.after;
+    EXPECT_NE(v.after.find("taglist.ra could not be read"), std::string::npos) << v.after;
+}
 
 }  // namespace

@@ -123,6 +123,58 @@ TEST_F(TagListCrash, ReadOnlyDirectoryKeepsTheOldList) {
     EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"});
 }
 
+// The directory refuses a new file, the list is the user's own: it is
+// rewritten in place, whole, or left as it was.
+class InPlace : public TagListCrash {
+  protected:
+    // Runs CompileTagList of n tags of `b` as user 65534 in a read-only node
+    // directory, with files limited to fsize bytes; its result.
+    int Run(int n, long fsize) {
+        EXPECT_EQ(chmod(bbs.root.path().c_str(), 0755), 0);
+        EXPECT_EQ(chmod(bbs.nodedir.c_str(), 0555), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(20);
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
+            if (fsize >= 0 && setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(99);
+            b.NbTag = static_cast<int16_t>(n);
+            _exit(CompileTagList(bbs.filesdir.c_str(), &b));
+        }
+        int status = Reap(pid, 20);
+        chmod(bbs.nodedir.c_str(), 0755);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void OwnList(const std::string& path) { EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0); }
+};
+
+TEST_F(InPlace, WritableListInReadOnlyDirectoryIsRewritten) {
+    Write(a, 30);
+    OwnList(bbs.TagListPath());
+    EXPECT_EQ(Run(10, -1), 0);
+    const std::string now = rec::ReadFile(bbs.TagListPath());
+    ASSERT_EQ(now.size(), 500u) << "shorter than the old list: its tail is cut off";
+    EXPECT_EQ(rec::ParseTagRec(now.substr(450)).name, "NEW9.ZIP");
+    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"});
+}
+
+TEST_F(InPlace, ListThatCannotGrowWholeStaysAsItWas) {
+    const std::string older = Write(a, 10);
+    OwnList(bbs.TagListPath());
+    EXPECT_EQ(Run(50, 1000), 1);
+    EXPECT_EQ(rec::ReadFile(bbs.TagListPath()), older);
+}
+
+TEST_F(InPlace, LinkIsNotWrittenThrough) {
+    const std::string target = bbs.root.path() + "/elsewhere";
+    rec::WriteFile(target, "untouched");
+    OwnList(target);
+    ASSERT_EQ(symlink(target.c_str(), bbs.TagListPath().c_str()), 0);
+    EXPECT_EQ(Run(10, -1), 1);
+    EXPECT_EQ(rec::ReadFile(target), "untouched");
+}
+
 TEST_F(TagListCrash, WriteFailingPartWayKeepsTheOldList) {
     const std::string older = Write(a, 10);
     pid_t pid = fork();

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "door/globals.h"
@@ -269,6 +270,43 @@ TEST_F(TagList, ReplacedListKeepsItsPermissions) {
     struct stat st;
     ASSERT_EQ(stat(bbs.TagListPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(TagList, NewListTakesNoForeignModeBits) {
+    bbs.WriteTagList({});
+    ASSERT_EQ(chmod(bbs.TagListPath().c_str(), 06775), 0);
+    ASSERT_EQ(Compile({Tag("A.ZIP", 1, 0)}), 0);
+    struct stat st;
+    ASSERT_EQ(stat(bbs.TagListPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << "set-id, sticky or execute bits copied";
+}
+
+// A link at the name is no list: its target is neither read nor written,
+// and the new list replaces the link itself.
+TEST_F(TagList, SymbolicLinkIsNeverFollowed) {
+    const std::string secret = bbs.root.path() + "/secret";
+    rec::WriteFile(secret, rec::TagRec("SECRET.TXT", 1, 0));
+    ASSERT_EQ(symlink(secret.c_str(), bbs.TagListPath().c_str()), 0);
+    tags.NbTag = 0;
+    EXPECT_EQ(ReadTagList(&tags), 1);
+    EXPECT_EQ(tags.NbTag, 0) << "the link's target was read as the list";
+    ASSERT_EQ(Compile({Tag("A.ZIP", 1, 0)}), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(bbs.TagListPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(rec::ReadFile(secret), rec::TagRec("SECRET.TXT", 1, 0));
+    EXPECT_EQ(rec::ParseTagRec(List()).name, "A.ZIP");
+}
+
+// Whoever may create files in the node directory cannot block the saving
+// by taking the scratch names first.
+TEST_F(TagList, TakenScratchNamesDoNotBlockTheWrite) {
+    for (int i = 0; i < 100; i++)
+        rec::WriteFile(bbs.nodedir + "/.taglist.ra." + std::to_string(getpid()) + "." +
+                           std::to_string(i),
+                       "");
+    EXPECT_EQ(Compile({Tag("A.ZIP", 1, 0)}), 0);
+    EXPECT_EQ(rec::ParseTagRec(List()).name, "A.ZIP");
 }
 
 // --- the record index counted from 1 on disk ---

@@ -132,7 +132,10 @@ bool DoorProcess::start() {
             signal(SIGXFSZ, SIG_IGN);  // both survive exec
         }
         // Out of the bounding set, the right is gone after exec even for root.
-        if (drop_dac_override) prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+        if (drop_dac_override) {
+            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
         if (start_gate >= 0) {
             char go;
             while (read(start_gate, &go, 1) < 0 && errno == EINTR) {
