@@ -86,8 +86,11 @@ art: all
 	@cmake --build build -j$(JOBS) --target mkdemo
 	@python3 tools/pictures.py --tag-ans $(TAG_ANS) --out build/art
 
-bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRIX_BENCH=ON -DQRIX_TESTS=OFF >/dev/null
+# The real binary's figures (start-up, memory, idle processor time) are
+# measured on build/qrix, the door that `make` ships.
+bench: all
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRIX_BENCH=ON -DQRIX_TESTS=OFF \
+	  -DQRIX_BENCH_DOOR=$(CURDIR)/build/qrix >/dev/null
 	@cmake --build build-bench -j$(JOBS)
 	@build-bench/qrix_bench --benchmark_format=json >build-bench/bench.json
 	@python3 tools/benchtable.py build-bench/bench.json

@@ -1,8 +1,12 @@
 // CRC-32 (IEEE) of the executable and its trailer.
 #include "door/crc.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc) {
@@ -37,14 +41,62 @@ static bool HasTrailer(const std::vector<uint8_t>& d) {
            std::memcmp(&d[d.size() - kCrcTrailer], kCrcMagic, sizeof kCrcMagic) == 0;
 }
 
+int CheckCrc(const char* exe_path, int* err) {
+    *err = 0;
+    // Opened without blocking and checked to be a regular file; read in
+    // fixed blocks, so that the check needs no memory it could fail to get.
+    int fd = exe_path ? ::open(exe_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        *err = exe_path ? errno : ENOENT;
+        return kCrcUnreadable;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *err = EINVAL;  // not a file that can be checked
+        ::close(fd);
+        return kCrcUnreadable;
+    }
+    if (st.st_size < static_cast<off_t>(kCrcTrailer)) {
+        ::close(fd);
+        return kCrcChanged;
+    }
+    const uint64_t body = static_cast<uint64_t>(st.st_size) - kCrcTrailer;
+    static uint8_t block[16384];
+    uint32_t crc = 0;
+    uint64_t at = 0;
+    int result = kCrcOk;
+    while (at < body) {
+        size_t want = body - at < sizeof block ? static_cast<size_t>(body - at) : sizeof block;
+        ssize_t r = ::pread(fd, block, want, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            *err = r < 0 ? errno : EIO;
+            result = kCrcUnreadable;
+            break;
+        }
+        crc = Crc32(block, static_cast<size_t>(r), crc);
+        at += static_cast<uint64_t>(r);
+    }
+    uint8_t t[kCrcTrailer];
+    if (result == kCrcOk) {
+        ssize_t r = ::pread(fd, t, sizeof t, static_cast<off_t>(body));
+        if (r != static_cast<ssize_t>(sizeof t)) {
+            *err = r < 0 ? errno : EIO;
+            result = kCrcUnreadable;
+        }
+    }
+    ::close(fd);
+    if (result != kCrcOk) return result;
+    if (std::memcmp(t, kCrcMagic, sizeof kCrcMagic) != 0) return kCrcChanged;
+    const uint8_t* c = t + sizeof kCrcMagic;
+    const uint32_t want = static_cast<uint32_t>(c[0]) | (static_cast<uint32_t>(c[1]) << 8) |
+                          (static_cast<uint32_t>(c[2]) << 16) | (static_cast<uint32_t>(c[3]) << 24);
+    return crc == want ? kCrcOk : kCrcChanged;
+}
+
 bool validatecrc(const char* exe_path) {
-    std::vector<uint8_t> d;
-    if (!ReadAll(exe_path, d) || !HasTrailer(d)) return false;
-    size_t body = d.size() - kCrcTrailer;
-    const uint8_t* t = &d[body + sizeof kCrcMagic];
-    uint32_t want = static_cast<uint32_t>(t[0]) | (static_cast<uint32_t>(t[1]) << 8) |
-                    (static_cast<uint32_t>(t[2]) << 16) | (static_cast<uint32_t>(t[3]) << 24);
-    return Crc32(d.data(), body) == want;
+    int err = 0;
+    return CheckCrc(exe_path, &err) == kCrcOk;
 }
 
 bool StampCrc(const std::string& path) {

@@ -151,10 +151,18 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     const char* arg = argc > 1 ? argv[1] : nullptr;
 
     // The executable must be the one that was built.
-    if (host.check_crc && !validatecrc(host.exe_path)) {
-        operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
-        TheConsole().present();
-        return 0;
+    if (host.check_crc) {
+        int err = 0;
+        const int crc = CheckCrc(host.exe_path, &err);
+        if (crc == kCrcUnreadable)
+            operator_msg("\nqrix: cannot read its own executable %s for the self-check: %s\n\n",
+                         host.exe_path ? host.exe_path : "", std::strerror(err));
+        else if (crc != kCrcOk)
+            operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
+        if (crc != kCrcOk) {
+            TheConsole().present();
+            return 0;
+        }
     }
     // The door's own directory.
     DeriveHomeDir(host.exe_path, st.HomeDir);
@@ -211,7 +219,9 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     st.n = ReadFdb(st.FileBasePath, st.files);
     if (st.n == -1) return FailCleared(st, "La base de fichiers RA est introuvable!");
     // The tags so far, and the names to show.
-    ReadTagList(&st.tags);
+    // A list that is there but cannot be read is left as it is.
+    static char unread[PATH_MAX + 128];
+    const bool keep_list = ReadTagList(&st.tags, unread, sizeof unread) == 2;
     for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
     // With QRIX_OUTPUT=lean the caller gets differences meanwhile.
@@ -225,8 +235,16 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     chcoul(37, 40, 0);
     clrscr();
     const char* note = nullptr;
-    if (CompileTagList(st.FileBasePath, &st.tags) != 0)
+    static char kept[PATH_MAX + 256];
+    if (keep_list) {
+        std::snprintf(kept, sizeof kept,
+                      "\n\nErreur - %s\ntaglist.ra could not be read: it was left as it was, and "
+                      "the tags of this visit were not saved.",
+                      unread);
+        note = kept;
+    } else if (CompileTagList(st.FileBasePath, &st.tags) != 0) {
         note = "\n\nErreur - taglist.ra could not be written: your tags were not saved.";
+    }
     Shutdown(st, note);
     return 0;
 }

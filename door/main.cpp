@@ -2,7 +2,9 @@
 // runs the main flow, and puts the terminals back on every way out.
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@ static void OnFatal(int sig) {
     raise(sig);
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     static char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n < 0) n = 0;
@@ -55,5 +59,25 @@ int main(int argc, char** argv) {
     SetConsole(nullptr);
     RestoreLinesOnExit();
     RestoreTerminalOnExit();
+    return 0;
+}
+
+}  // namespace
+
+// Nothing may leave the door by an exception: memory or descriptors that
+// cannot be had end the visit here, with the terminals put back and exit
+// code 0 as on every other way out.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        RestoreLinesOnExit();
+        RestoreTerminalOnExit();
+        std::fprintf(stderr, "\nqrix: %s: the door cannot go on.\n", e.what());
+    } catch (...) {
+        RestoreLinesOnExit();
+        RestoreTerminalOnExit();
+        std::fprintf(stderr, "\nqrix: the door cannot go on.\n");
+    }
     return 0;
 }

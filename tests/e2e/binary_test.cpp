@@ -43,6 +43,35 @@ TEST(Binary, ChangedCopyFailsItsSelfCheck) {
     EXPECT_EQ(d.read_caller(50, 200), "");  // the line was never opened
 }
 
+// Under tight limits the door still ends as it always does: exit code 0.
+TEST(Binary, SmallAddressSpaceEndsWithExitCodeZero) {
+    E2eBbs b(3);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.operator_console = false;
+    d.stderr_path = b.bbs.root / "err";
+    d.as_limit = 12L << 20;
+    ASSERT_TRUE(d.start());
+    d.read_caller(300, 2000);
+    d.send("q");
+    EXPECT_EQ(d.wait(5000), 0) << rec::ReadFile(b.bbs.root / "err");
+}
+
+// An executable the self-check cannot open is not a changed one.
+TEST(Binary, SelfCheckWithoutDescriptorsSaysWhy) {
+    E2eBbs b(3);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    d.stderr_path = b.bbs.root / "err";
+    d.nofile_limit = 5;
+    ASSERT_TRUE(d.start());
+    EXPECT_EQ(d.wait(5000), 0);
+    const std::string err = rec::ReadFile(b.bbs.root / "err");
+    EXPECT_EQ(err.find("Virus"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot read its own executable"), std::string::npos) << err;
+    EXPECT_NE(err.find("Too many open files"), std::string::npos) << err;
+}
+
 TEST(Binary, CtrlCDoesNotEndTheDoor) {
     E2eBbs b(5);
     DoorProcess d;

@@ -131,6 +131,17 @@ bool DoorProcess::start() {
             setrlimit(RLIMIT_FSIZE, &rl);
             signal(SIGXFSZ, SIG_IGN);  // both survive exec
         }
+        if (as_limit >= 0) {
+            struct rlimit rl {static_cast<rlim_t>(as_limit), static_cast<rlim_t>(as_limit)};
+            setrlimit(RLIMIT_AS, &rl);
+        }
+        if (nofile_limit >= 0) {
+            // Only the descriptors a BBS hands over stay: the door's count
+            // starts from them.
+            for (int fd = line == LineKind::kSocket ? 4 : 3; fd < 1024; fd++) close(fd);
+            struct rlimit rl {static_cast<rlim_t>(nofile_limit), static_cast<rlim_t>(nofile_limit)};
+            setrlimit(RLIMIT_NOFILE, &rl);
+        }
         // Out of the bounding set, the right is gone after exec even for root.
         if (drop_dac_override) {
             prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
