@@ -13,23 +13,39 @@
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
+    // The descriptors the driver sleeps on while it waits for the line.
     virtual int in_fd() const = 0;
     virtual int out_fd() const = 0;
-    // Socket lines read and write with recv/send, the others with read/write.
-    virtual bool is_socket() const { return false; }
+    // One read that never waits: >0 bytes read, 0 nothing there now, -1 the
+    // line is gone (end of input, hang-up, reset).
+    virtual ssize_t Read(uint8_t* buf, size_t n) = 0;
+    // One write that never waits: >0 bytes taken, 0 the line takes none now,
+    // -1 the line is gone (broken pipe, reset, I/O error).
+    virtual ssize_t Write(const uint8_t* buf, size_t n) = 0;
+    // Whether the caller is still there, asked without reading, so that
+    // input waiting on either side never hides a hang-up: false once carrier
+    // detect went low or the other side hung up.
+    virtual bool Carrier() = 0;
     // The caller speaks telnet on this line.
     virtual bool telnet() const { return false; }
     // The door opens the session with its own negotiation (listener lines).
     virtual bool greets() const { return false; }
-    // Carrier from the modem lines: 1 present, 0 absent, -1 the line does
-    // not report it (then a hang-up shows as end of input or POLLHUP).
-    virtual int modem_carrier() { return -1; }
     // FOSSIL function 0Fh's AL: bit 1 CTS/RTS, bit 0 XON/XOFF on transmit,
     // bit 3 XON/XOFF on receive. Lines without such settings ignore it.
     virtual void SetFlow(uint8_t al) { (void)al; }
     // Puts the line's settings back and lets go of it; safe to repeat.
     virtual void Release() = 0;
 };
+
+// Byte I/O on plain descriptors, as the descriptor lines do it: read and
+// write without waiting, and a hang-up seen by a poll that reads nothing.
+namespace lineio {
+ssize_t ReadFd(int fd, uint8_t* buf, size_t n);
+ssize_t WriteFd(int fd, const uint8_t* buf, size_t n);
+// True when the descriptor reports a hang-up or an error (`extra`: more
+// poll events that mean the same, POLLRDHUP on a socket).
+bool HungUp(int fd, short extra = 0);
+}  // namespace lineio
 
 // Openers, one per kind of line. Each returns null with a one-line reason
 // in why when the line cannot be had.

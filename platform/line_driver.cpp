@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +115,7 @@ bool ParseFd(const char* s, int& fd) {
 
 class LineDriver : public FossilDriver {
   public:
+    explicit LineDriver(LineOpener open) : open_(std::move(open)) {}
     ~LineDriver() override { Close(); }
 
     uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override;
@@ -145,6 +145,7 @@ class LineDriver : public FossilDriver {
     uint16_t Transmit(uint8_t b);
     void Purge();
 
+    LineOpener open_;
     std::unique_ptr<LineBackend> line_;
     int port_ = -1;  // DX of the open port
     bool lost_ = false;
@@ -157,11 +158,11 @@ class LineDriver : public FossilDriver {
     DriverCounters c_;
 };
 
-bool LineDriver::Open(uint16_t dx) {
+// The line that QRIX_PORT<DX+1> names.
+std::unique_ptr<LineBackend> OpenNamedLine(uint16_t dx, std::string& why) {
     const long portArg = static_cast<long>(dx) + 1;
     const std::string var = PortVarName(portArg);
     const char* spec = std::getenv(var.c_str());
-    std::string why;
     std::unique_ptr<LineBackend> line;
     if (!spec) {
         const std::string dev = "/dev/ttyS" + std::to_string(dx);
@@ -204,6 +205,13 @@ bool LineDriver::Open(uint16_t dx) {
     } else {
         line = OpenSerialPath(spec, why);
     }
+    return line;
+}
+
+bool LineDriver::Open(uint16_t dx) {
+    const long portArg = static_cast<long>(dx) + 1;
+    std::string why;
+    std::unique_ptr<LineBackend> line = open_(dx, why);
     if (!line) {
         // To the operator's error stream only: standard output may be the
         // caller's line.
@@ -242,7 +250,7 @@ void LineDriver::Close() {
 }
 
 void LineDriver::CheckCarrier() {
-    if (line_ && !lost_ && line_->modem_carrier() == 0) lost_ = true;
+    if (line_ && !lost_ && !line_->Carrier()) lost_ = true;
 }
 
 void LineDriver::Compact() {
@@ -268,15 +276,10 @@ void LineDriver::QueueReplies() {
 // (end of input, hang-up, reset), which is carrier lost from then on.
 ssize_t LineDriver::ReadRaw(uint8_t* buf, size_t n) {
     if (!line_ || lost_ || n == 0) return 0;
-    for (;;) {
-        ssize_t r = line_->is_socket() ? recv(line_->in_fd(), buf, n, MSG_DONTWAIT)
-                                       : read(line_->in_fd(), buf, n);
-        if (r > 0) return r;
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-        lost_ = true;
-        return -1;
-    }
+    const ssize_t r = line_->Read(buf, n);
+    if (r >= 0) return r;
+    lost_ = true;
+    return -1;
 }
 
 void LineDriver::Fill() {
@@ -307,19 +310,15 @@ bool LineDriver::Drain() {
     }
     bool moved = false;
     while (TxPending() > 0) {
-        const int fd = line_->out_fd();
         c_.write_calls++;
-        ssize_t r = line_->is_socket()
-                        ? send(fd, tx_ + tx_head_, TxPending(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                        : write(fd, tx_ + tx_head_, TxPending());
+        const ssize_t r = line_->Write(tx_ + tx_head_, TxPending());
         if (r > 0) {
             c_.bytes_out += static_cast<uint64_t>(r);
             tx_head_ += static_cast<size_t>(r);
             moved = true;
             continue;
         }
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (r == 0) break;
         lost_ = true;  // EPIPE, EIO, reset: the caller is gone
         tx_head_ = tx_len_ = 0;
         return moved;
@@ -513,7 +512,47 @@ void LineDriver::Idle(int extra_fd, int timeout_ms) {
 
 }  // namespace
 
-std::unique_ptr<FossilDriver> MakeLineDriver() { return std::make_unique<LineDriver>(); }
+std::unique_ptr<FossilDriver> MakeLineDriver() { return MakeLineDriver(OpenNamedLine); }
+
+std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open) {
+    return std::make_unique<LineDriver>(std::move(open));
+}
+
+// ---------------------------------------------------------------------------
+// Descriptor I/O shared by the descriptor lines.
+
+namespace lineio {
+
+ssize_t ReadFd(int fd, uint8_t* buf, size_t n) {
+    for (;;) {
+        const ssize_t r = read(fd, buf, n);
+        if (r > 0) return r;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        return -1;
+    }
+}
+
+ssize_t WriteFd(int fd, const uint8_t* buf, size_t n) {
+    for (;;) {
+        const ssize_t r = write(fd, buf, n);
+        if (r >= 0) return r;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
+    }
+}
+
+bool HungUp(int fd, short extra) {
+    if (fd < 0) return true;
+    pollfd p{fd, static_cast<short>(POLLIN | extra), 0};
+    int n;
+    while ((n = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | extra)) != 0;
+}
+
+}  // namespace lineio
 
 bool PortIsStdio(int portArg) {
     const char* spec = std::getenv(PortVarName(portArg).c_str());

@@ -7,11 +7,22 @@
 // "telnet:HOST:PORT" (the door listens and takes one caller). Without the
 // variable, port n is /dev/ttyS<n-1>. The port opens at function 04h.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/fossil_driver.h"
 
+class LineBackend;
+// Opens the line of port DX (counted from 0): null with a one-line reason in
+// why (or an empty why when there is nothing to say) when it cannot be had.
+using LineOpener = std::function<std::unique_ptr<LineBackend>(uint16_t dx, std::string& why)>;
+
 std::unique_ptr<FossilDriver> MakeLineDriver();
+// The driver on lines of the caller's own making (tests: a modem line whose
+// carrier drops).
+std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open);
 // Puts every line that the driver changed (raw mode, blocking mode) back as
 // it found it. Only async-signal-safe calls: usable from a fatal-signal
 // handler and at exit; safe to call more than once.

@@ -2,9 +2,10 @@
 // the door, or a terminal descriptor handed over by the BBS. The line goes
 // to raw mode with the BBS's speed and word settings kept; leaving puts the
 // settings back with HUPCL cleared, so closing never drops DTR and the
-// caller goes back to the BBS still on line. Carrier comes from the modem
-// lines where the device has them; a pty has none, and there the other side
-// hanging up is the carrier loss (seen by the common part).
+// caller goes back to the BBS still on line. The line reads and writes its
+// device without waiting; carrier comes from the modem lines where the
+// device has them; a pty has none, and there the other side hanging up is
+// the carrier loss.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,16 +54,20 @@ class SerialLine : public LineBackend {
     int in_fd() const override { return fd_; }
     int out_fd() const override { return fd_; }
 
-    int modem_carrier() override {
-        if (no_modem_lines_ || fd_ < 0) return -1;
-        int bits = 0;
-        if (ioctl(fd_, TIOCMGET, &bits) != 0) {
-            // A pty (or a driver without modem control) does not report
-            // them; a device that is gone fails its reads as well.
+    ssize_t Read(uint8_t* buf, size_t n) override { return lineio::ReadFd(fd_, buf, n); }
+    ssize_t Write(const uint8_t* buf, size_t n) override { return lineio::WriteFd(fd_, buf, n); }
+
+    // Carrier detect where the device has modem lines; a pty (or a driver
+    // without modem control) reports none, and there the other side hanging
+    // up is the carrier loss.
+    bool Carrier() override {
+        if (fd_ < 0) return false;
+        if (!no_modem_lines_) {
+            int bits = 0;
+            if (ioctl(fd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) != 0;
             no_modem_lines_ = true;
-            return -1;
         }
-        return (bits & TIOCM_CD) ? 1 : 0;
+        return !lineio::HungUp(fd_);
     }
 
     void SetFlow(uint8_t al) override {

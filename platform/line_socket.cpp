@@ -1,11 +1,14 @@
 // Socket lines: a telnet connection, handed over by the BBS as fd:N or
 // accepted by the door's own listener. The common part runs the telnet codec
-// on it; here the socket is checked and, being written from the driver's own
-// transmit buffer, set to send without Nagle's delay when it is TCP.
+// on it; here the socket is checked, read and written without waiting (and
+// without SIGPIPE), watched for the other side closing, and, being written
+// from the driver's own transmit buffer, set to send without Nagle's delay
+// when it is TCP.
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,7 +23,28 @@ class SocketLine : public LineBackend {
 
     int in_fd() const override { return fd_; }
     int out_fd() const override { return fd_; }
-    bool is_socket() const override { return true; }
+    ssize_t Read(uint8_t* buf, size_t n) override {
+        for (;;) {
+            const ssize_t r = recv(fd_, buf, n, MSG_DONTWAIT);
+            if (r > 0) return r;
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+            return -1;  // end of the connection, or reset
+        }
+    }
+    ssize_t Write(const uint8_t* buf, size_t n) override {
+        for (;;) {
+            // No SIGPIPE for a caller who has gone: the error says it.
+            const ssize_t r = send(fd_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (r >= 0) return r;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+            return -1;
+        }
+    }
+    // The other side closing shows at once, even before what it sent last
+    // has been read.
+    bool Carrier() override { return !lineio::HungUp(fd_, POLLRDHUP); }
     bool telnet() const override { return true; }
     bool greets() const override { return accepted_; }
 

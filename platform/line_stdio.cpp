@@ -3,8 +3,10 @@
 // descriptor that is neither a terminal nor a socket (a pipe). A terminal on
 // standard input goes to raw mode (no echo, no line editing, no signal keys,
 // 8 bits); its settings and every descriptor's blocking mode are recorded so
-// that all ways out, the fatal-signal path included, put them back. Nothing
-// but the caller's bytes is ever written to standard output.
+// that all ways out, the fatal-signal path included, put them back. Bytes
+// are read and written without waiting, and a hang-up of either descriptor
+// is the carrier loss. Nothing but the caller's bytes is ever written to
+// standard output.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -56,6 +58,13 @@ class StreamLine : public LineBackend {
 
     int in_fd() const override { return in_; }
     int out_fd() const override { return out_; }
+    ssize_t Read(uint8_t* buf, size_t n) override { return lineio::ReadFd(in_, buf, n); }
+    ssize_t Write(const uint8_t* buf, size_t n) override { return lineio::WriteFd(out_, buf, n); }
+    // The input hung up (its writer or its terminal gone), or the output's
+    // reader went away.
+    bool Carrier() override {
+        return !lineio::HungUp(in_) && (out_ == in_ || !lineio::HungUp(out_));
+    }
 
     void Release() override {
         if (out_slot_ >= 0) RestoreLineState(out_slot_);

@@ -344,6 +344,45 @@ TEST(Fault, KillLeavesTheOldListOrTheNewOneWhole) {
                 runs, window_us, seed, asOld, asNew, midWrite);
 }
 
+// --- a hang-up while a key of the caller's waits
+
+// The caller types during the start screen's pause (the key waits in the
+// line's receive buffer) and hangs up: the door sees the hang-up at once,
+// on every kind of line, though nobody answers the pause.
+class HangUpWithKeyWaiting : public testing::TestWithParam<LineKind> {};
+
+TEST_P(HangUpWithKeyWaiting, DoorEndsWithinTwoSeconds) {
+    E2eBbs b(10, LongArt(40));
+    DoorProcess d;
+    b.setup(d, GetParam(), false);
+    ASSERT_TRUE(d.start());
+    std::string op, caller;
+    auto t0 = Clock::now();
+    while (op.find("Pause") == std::string::npos && MsSince(t0) < 8000) {
+        ReadSome(d.op.master, op, 50);
+        ReadSome(d.caller_fd(), caller, 0);
+    }
+    ASSERT_NE(op.find("Pause"), std::string::npos) << "no pause on the operator's screen";
+    d.send("x");
+    // The door looks at the line every 100 ms while it waits.
+    t0 = Clock::now();
+    while (MsSince(t0) < 400) {
+        ReadSome(d.op.master, op, 20);
+        ReadSome(d.caller_fd(), caller, 0);
+    }
+    d.hang_up();
+    t0 = Clock::now();
+    EXPECT_EQ(d.wait(2000), 0) << "the door did not end within 2 s of the hang-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HangUpWithKeyWaiting,
+                         testing::Values(LineKind::kDevice, LineKind::kSocket, LineKind::kStdio),
+                         [](const testing::TestParamInfo<LineKind>& i) {
+                             return std::string(i.param == LineKind::kDevice   ? "Pty"
+                                                : i.param == LineKind::kSocket ? "Socket"
+                                                                               : "Stdio");
+                         });
+
 // --- the tag list cannot be written
 
 // The operator's terminal at the door's end: the screen as it stood when the

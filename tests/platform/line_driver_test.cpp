@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -28,6 +29,7 @@
 
 #include "comm/fossil.h"
 #include "door/globals.h"
+#include "platform/line_backend.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
 #include "tests/support/pty_caller.h"
@@ -369,6 +371,81 @@ TEST_F(LineTest, PipeDescriptorIsAPlainByteStream) {
     d->Int14(kDeinit, 0, 0);
     EXPECT_EQ(fcntl(p[0], F_GETFL) & O_NONBLOCK, 0);  // blocking mode given back
     close(p[0]);
+}
+
+// A key read into the driver's buffer does not hide the hang-up behind it.
+TEST_F(LineTest, HangUpSeenWhileAKeyWaitsInTheBuffer) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    rec::ScopedEnv port("QRIX_PORT1", "fd:" + std::to_string(p[0]));
+    auto d = MakeLineDriver();
+    ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
+    WriteAll(p[1], "k");
+    EXPECT_EQ(d->Int14(kPeek, 0, 0), 'k');  // taken into the receive buffer
+    close(p[1]);
+    EXPECT_FALSE(Carrier(*d)) << "the hang-up was missed while a key waited";
+    d->Int14(kDeinit, 0, 0);
+    close(p[0]);
+}
+
+// A modem line of the test's own: carrier detect is a flag the test drops,
+// the bytes come through a pipe.
+class ModemLine : public LineBackend {
+  public:
+    ModemLine(int in, int out, std::shared_ptr<std::atomic<bool>> cd)
+        : in_(in), out_(out), cd_(std::move(cd)) {}
+    int in_fd() const override { return in_; }
+    int out_fd() const override { return out_; }
+    ssize_t Read(uint8_t* buf, size_t n) override { return lineio::ReadFd(in_, buf, n); }
+    ssize_t Write(const uint8_t*, size_t n) override { return static_cast<ssize_t>(n); }
+    bool Carrier() override { return *cd_; }
+    void Release() override {}
+
+  private:
+    int in_;
+    int out_;  // always writable, never written: what is sent is dropped
+    std::shared_ptr<std::atomic<bool>> cd_;
+};
+
+class Modem : public LineTest {
+  protected:
+    void SetUp() override {
+        LineTest::SetUp();
+        ASSERT_EQ(pipe(p), 0);
+        fcntl(p[0], F_SETFL, O_NONBLOCK);
+        d = MakeLineDriver([this](uint16_t, std::string&) {
+            return std::make_unique<ModemLine>(p[0], p[1], cd);
+        });
+        ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
+    }
+    void TearDown() override {
+        d.reset();
+        close(p[0]);
+        close(p[1]);
+        LineTest::TearDown();
+    }
+    int p[2] = {-1, -1};
+    std::shared_ptr<std::atomic<bool>> cd = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<FossilDriver> d;
+};
+
+TEST_F(Modem, CarrierDropIsSeenWithInputWaiting) {
+    WriteAll(p[1], "abc");
+    uint16_t st = d->Int14(kStatus, 0, 0);
+    EXPECT_TRUE(st & 0x80);
+    EXPECT_TRUE(st & 0x0100) << "input ready";
+    *cd = false;
+    EXPECT_FALSE(Carrier(*d));
+    EXPECT_EQ(d->Int14(kSend, 'x', 0), 1) << "taken and dropped";
+}
+
+TEST_F(Modem, ReceiveWaitEndsWhenCarrierDrops) {
+    std::thread modem([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        *cd = false;
+    });
+    EXPECT_EQ(d->Int14(kRecv, 0, 0) & 0xFF00, 0x8000);
+    modem.join();
 }
 
 // ---------------------------------------------------------------------------
