@@ -43,10 +43,17 @@ struct Utf8Glyph {
 };
 Utf8Glyph g_utf8[256];
 bool g_utf8_ready = false;
+// Whether the operator's terminal reads UTF-8; without it the dump is ASCII.
+bool g_utf8_term = true;
+Utf8Glyph g_ascii[256];
+
+char StandInForAscii(uint8_t c);
 
 void PrepareUtf8() {
     if (g_utf8_ready) return;
     for (int c = 0; c < 256; c++) {
+        g_ascii[c].b[0] = StandInForAscii(static_cast<uint8_t>(c));
+        g_ascii[c].n = 1;
         const std::string s = Cp437ToUtf8(static_cast<uint8_t>(c));
         if (c < 32 || s.empty() || s.size() > 4) {  // the dump stays plain text
             g_utf8[c].b[0] = ' ';
@@ -140,7 +147,8 @@ void DumpScreen(int fd, const Screen& s) {
         char buf[Screen::W * 4 + 2];
         size_t n = 0;
         for (int x = 0; x < len[y]; x++) {
-            const Utf8Glyph& g = g_utf8[s.cells[y][x].ch];
+            const uint8_t ch = s.cells[y][x].ch;
+            const Utf8Glyph& g = g_utf8_term ? g_utf8[ch] : g_ascii[ch];
             std::memcpy(buf + n, g.b, g.n);
             n += g.n;
         }
@@ -224,13 +232,80 @@ const ExtraKey kExtraKeys[] = {
 
 // ---------------------------------------------------------------------------
 
-// Keeps the character type in a UTF-8 locale, which the wide-character
-// curses needs to show CP437 glyphs as Unicode and to decode typed ones.
-void EnsureUtf8Ctype() {
+// The operator's character type. True when it is UTF-8: then the CP437
+// glyphs go out as Unicode. Any other terminal gets only ASCII and its own
+// line-drawing set, since UTF-8 there would be read as 8-bit controls (the
+// second byte of many glyphs is CSI).
+bool OperatorCtypeIsUtf8() {
     if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C");
     const char* cs = nl_langinfo(CODESET);
-    if (cs && std::strcmp(cs, "UTF-8") == 0) return;
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+    return cs && std::strcmp(cs, "UTF-8") == 0;
+}
+
+// What a terminal that is not UTF-8 shows for a CP437 glyph: a key of the
+// line-drawing set (as curses' acs_map names them, with the same glyph's
+// ASCII form for a terminal without it), or a plain ASCII character.
+struct StandIn {
+    char acs;    // 0: none
+    char ascii;  // always printable ASCII
+};
+
+StandIn StandInFor(uint8_t c) {
+    if (c >= 0x20 && c < 0x7F) return {0, static_cast<char>(c)};
+    switch (c) {
+    // single and double lines alike
+    case 0xB3: case 0xBA: return {'x', '|'};
+    case 0xC4: case 0xCD: return {'q', '-'};
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return {'l', '+'};
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return {'k', '+'};
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: case 0x1C: return {'m', '+'};
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return {'j', '+'};
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return {'t', '+'};
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return {'u', '+'};
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return {'v', '+'};
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return {'w', '+'};
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return {'n', '+'};
+    // shades and blocks
+    case 0xB0: return {'h', '#'};
+    case 0xB1: case 0xB2: return {'a', '#'};
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return {'0', '#'};
+    // signs the set has
+    case 0xF8: return {'f', 'o'};
+    case 0xF1: return {'g', '+'};
+    case 0x07: case 0xF9: case 0xFA: return {'~', '.'};
+    case 0xF3: return {'y', '<'};
+    case 0xF2: return {'z', '>'};
+    case 0xE3: return {'{', 'n'};
+    case 0x04: return {'`', '*'};
+    case 0x10: case 0x1A: return {'+', '>'};
+    case 0x11: case 0x1B: return {',', '<'};
+    case 0x18: case 0x1E: return {'-', '^'};
+    case 0x19: case 0x1F: return {'.', 'v'};
+    default: break;
+    }
+    static const char kHigh[] =  // 80h-AFh, E0h-FFh: the nearest ASCII
+        "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>"
+        "aBGnSsutFOOd8fen=+><||/~o..vn2# ";
+    if (c >= 0x80 && c <= 0xAF) return {0, kHigh[c - 0x80]};
+    if (c >= 0xE0) return {0, kHigh[48 + (c - 0xE0)]};
+    static const char kLow[] = " oov***.#oOoodd*><|!PS-|^v><+-";  // 00h-1Dh
+    if (c < 0x1E) return {0, kLow[c]};
+    return {0, c == 0x7F ? '^' : ' '};
+}
+
+char StandInForAscii(uint8_t c) {
+    const char a = StandInFor(c).ascii;
+    return c < 0x20 && a != ' ' ? ' ' : a;  // the dump stays plain text
+}
+
+// The byte the terminal's line-drawing set sends for `key` (acsc), or -1
+// when the terminal has no such entry.
+int AcsByte(char key) {
+    char* acsc = tigetstr(const_cast<char*>("acsc"));
+    if (!acsc || acsc == reinterpret_cast<char*>(-1)) return -1;
+    for (const char* p = acsc; p[0] && p[1]; p += 2)
+        if (p[0] == key) return static_cast<unsigned char>(p[1]);
+    return -1;
 }
 
 // Waits until fd (when not -1) is readable, a stop signal comes, or the
@@ -290,6 +365,10 @@ class TermConsole : public Console {
     int cursor_state_ = -1;
     int rows_ = 0, cols_ = 0;
     int queued_ = -1;  // a key read while waiting
+    bool utf8_ = true;  // the operator's terminal reads UTF-8
+    // For a terminal that is not UTF-8: each glyph's cell, as curses draws it.
+    chtype narrow_[256] = {};
+    void PrepareNarrow();
 };
 
 std::unique_ptr<TermConsole> TermConsole::Open(int fd) {
@@ -307,7 +386,8 @@ std::unique_ptr<TermConsole> TermConsole::Open(int fd) {
     }
     g_exit.saved_termios = tcgetattr(fd, &g_exit.termios) == 0;
 
-    EnsureUtf8Ctype();
+    tc->utf8_ = OperatorCtypeIsUtf8();
+    g_utf8_term = tc->utf8_;
     const char* env = std::getenv("TERM");
     const char* names[] = {env && *env ? env : nullptr, "ansi", "vt100", "xterm"};
     for (const char* name : names)
@@ -340,6 +420,7 @@ bool TermConsole::Start(const char* name) {
     for (const ExtraKey& k : kExtraKeys)
         if (key_defined(k.seq) == 0) define_key(k.seq, k.key);
     SetupColours();
+    if (!utf8_) PrepareNarrow();
     rows_ = LINES;
     cols_ = COLS;
 
@@ -395,7 +476,25 @@ attr_t TermConsole::AttrFor(uint8_t pc, short* pair) const {
     return a;
 }
 
+void TermConsole::PrepareNarrow() {
+    for (int c = 0; c < 256; c++) {
+        const StandIn si = StandInFor(static_cast<uint8_t>(c));
+        narrow_[c] = static_cast<unsigned char>(si.ascii);
+        if (!si.acs) continue;
+        // The line-drawing glyph only where the terminal's set sends no
+        // 8-bit control for it.
+        const int b = AcsByte(si.acs);
+        if (b >= 0 && !(b >= 0x80 && b <= 0x9F)) narrow_[c] = NCURSES_ACS(si.acs);
+    }
+}
+
 void TermConsole::DrawCell(int x, int y, const Cell& c) {
+    if (!utf8_) {
+        short pair = 0;
+        attr_t a = AttrFor(c.attr, &pair);
+        mvwaddch(stdscr, y, x, narrow_[c.ch] | a | static_cast<chtype>(COLOR_PAIR(pair)));
+        return;
+    }
     wchar_t w[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), 0};
     if (w[0] < 0x20 || wcwidth(w[0]) != 1) w[0] = L' ';
     short pair = 0;

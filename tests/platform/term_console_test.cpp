@@ -108,11 +108,13 @@ void Put(Screen& s, int x0, int y0, std::string_view text, uint8_t attr) {
 
 class TermConsoleTest : public ::testing::Test {
   protected:
-    void Open(const char* term, int rows = 25, int cols = 80) {
+    // `locale`: the operator's (LC_ALL while the console opens).
+    void Open(const char* term, int rows = 25, int cols = 80, const char* locale = "C.UTF-8") {
         pty_ = std::make_unique<Pty>(rows, cols);
         ASSERT_GE(pty_->master, 0);
         console_env_.emplace("QRIX_CONSOLE", pty_->name);
         term_env_.emplace("TERM", term);
+        locale_env_.emplace("LC_ALL", locale);
         con_ = MakeLocalConsole(true);
         ASSERT_TRUE(con_->has_terminal());
     }
@@ -121,11 +123,12 @@ class TermConsoleTest : public ::testing::Test {
         con_.reset();
         term_env_.reset();
         console_env_.reset();
+        locale_env_.reset();
         pty_.reset();
     }
 
     std::unique_ptr<Pty> pty_;
-    std::optional<rec::ScopedEnv> console_env_, term_env_;
+    std::optional<rec::ScopedEnv> console_env_, term_env_, locale_env_;
     std::unique_ptr<Console> con_;
 };
 
@@ -158,6 +161,40 @@ TEST_P(TermConsoleColours, CellsShowWithTheirGlyphsAndColours) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, TermConsoleColours,
                          ::testing::Values("xterm", "xterm-256color", "linux", "ansi"));
+
+// An operator's terminal that is not UTF-8 would read UTF-8's second bytes
+// as 8-bit controls (0xBE's E2 95 9B holds CSI): it gets ASCII and its own
+// line-drawing set, never a byte 80h-9Fh.
+class TermConsoleNotUtf8 : public TermConsoleTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TermConsoleNotUtf8, NoByteIsAnEightBitControl) {
+    Open(GetParam(), 25, 80, "C");
+    Put(con_->scr, 0, 0, "\xBE" "6n.ZIP", 0x07);
+    Put(con_->scr, 0, 1, "A\xC4\xB3\xDA\x82", 0x1F);
+    for (int c = 0; c < 256; c++)
+        con_->scr.at(c % 64, 2 + c / 64) = Cell{static_cast<uint8_t>(c), 0x07};
+    con_->present();
+    const std::string out = pty_->drain();
+    for (size_t i = 0; i < out.size(); i++) {
+        const unsigned char b = static_cast<unsigned char>(out[i]);
+        ASSERT_FALSE(b >= 0x80 && b <= 0x9F) << "byte " << Printable(out.substr(i, 1)) << " at "
+                                             << i << ": " << Printable(out.substr(i > 20 ? i - 20 : 0, 40));
+    }
+    if (std::string(GetParam()) != "xterm") return;
+    for (unsigned char b : out) ASSERT_LT(b, 0x80) << "xterm's line-drawing set is 7-bit";
+    VtermScreen vt(25, 80);
+    vt.feed_utf8(out);
+    EXPECT_EQ(vt.row_text(1).substr(0, 7), "\xD9" "6n.ZIP");  // the nearest corner
+    EXPECT_EQ(vt.cell(0, 1).ch, 'A');
+    EXPECT_EQ(vt.cell(1, 1).ch, 0xC4);  // the terminal's own lines
+    EXPECT_EQ(vt.cell(2, 1).ch, 0xB3);
+    EXPECT_EQ(vt.cell(3, 1).ch, 0xDA);
+    EXPECT_EQ(vt.cell(4, 1).ch, 'e');  // an accented letter as its letter
+    EXPECT_EQ(vt.cell(4, 1).attr, 0x1F);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TermConsoleNotUtf8, ::testing::Values("xterm", "linux", "ansi", "vt100"));
 
 TEST_F(TermConsoleTest, SecondPresentSendsOnlyTheChange) {
     Open("xterm");
