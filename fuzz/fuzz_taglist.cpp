@@ -4,7 +4,10 @@
 // two small fixed areas there (one of them with damaged length bytes and a
 // last record cut short). The list written holds one sound 50-byte record
 // per tag, reads back as the same tags, and leaves no scratch file or
-// descriptor behind.
+// descriptor behind. The same bytes then sit behind a symbolic link (no
+// list: neither read nor written through, the link replaced by a regular
+// file), a FIFO is put at the name (no list, and no wait), and the bytes are
+// made unreadable (the list is kept: no tag loaded, the reason given).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +18,9 @@
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
+#include <climits>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "door/globals.h"
@@ -48,6 +54,17 @@ std::string Hdr(uint8_t namelen, const char* name, uint8_t attr, uint8_t str2len
     return r;
 }
 
+// Root reads any file whatever its mode: without these two rights a file
+// of mode 000 is unreadable here too.
+void DropFileRights() {
+    __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct c[2] = {};
+    if (syscall(SYS_capget, &h, c) != 0) return;
+    for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        c[bit / 32].effective &= ~(1u << (bit % 32));
+    syscall(SYS_capset, &h, c);
+}
+
 const std::string& Scratch() {
     static const std::string dir = [] {
         const std::string made = MakeScratch("taglist");
@@ -55,6 +72,7 @@ const std::string& Scratch() {
         unsetenv("QRIX_TAGLIST_RECNO_BASE");
         std::string s(d);
         Check(mkdir((s + "/hdr").c_str(), 0700) == 0);
+        DropFileRights();
         WriteBytes(s + "/hdr/fdb1.hdr", Hdr(5, "A.ZIP", 0, 6, "Sysop!") +
                                            Hdr(12, "TWELVE12.ZIP", 4, 15, "FIFTEEN-CHARS!!"));
         WriteBytes(s + "/hdr/fdb2.hdr", Hdr(200, "DAMAGED.ZIP", 255, 200, "LONG-STRING-OVER") +
@@ -84,6 +102,41 @@ std::string ReadAll(const char* path) {
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
     std::fclose(f);
     return s;
+}
+
+bool IsRegular(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The other forms the name may take, with the table of n tags just loaded.
+void OtherForms(const std::string& dir, const std::string& bytes, TagEntry* tags, int n) {
+    static TagEntry scratch[MAX_TAGS + 1];
+    // A link to the bytes.
+    WriteBytes(dir + "/other", bytes);
+    Check(unlink("taglist.ra") == 0 && symlink("other", "taglist.ra") == 0);
+    NbTag = 7;
+    Check(ReadTagList(scratch) == 1 && NbTag == 7);
+    NbTag = static_cast<int16_t>(n);
+    Check(CompileTagList(dir.c_str(), tags) == 0);
+    Check(IsRegular("taglist.ra") && ReadAll("other") == bytes);
+    Check(unlink("other") == 0);
+    // A FIFO nobody writes.
+    Check(unlink("taglist.ra") == 0 && mkfifo("taglist.ra", 0600) == 0);
+    NbTag = 7;
+    Check(ReadTagList(scratch) == 1 && NbTag == 7);
+    NbTag = static_cast<int16_t>(n);
+    Check(CompileTagList(dir.c_str(), tags) == 0);
+    Check(IsRegular("taglist.ra"));
+    // The bytes, unreadable.
+    WriteBytes(dir + "/taglist.ra", bytes);
+    Check(chmod("taglist.ra", 0) == 0);
+    char why[PATH_MAX + 128];
+    NbTag = 7;
+    Check(ReadTagList(scratch, why, sizeof why) == 2 && NbTag == 7);
+    Check(std::strstr(why, "taglist.ra: ") != nullptr);
+    Check(chmod("taglist.ra", 0600) == 0 && ReadAll("taglist.ra") == bytes);
+    NbTag = static_cast<int16_t>(n);
 }
 
 void CheckTable(const TagEntry* t, int n) {
@@ -138,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(std::strcmp(again[i].Name, tags[i].Name) == 0);
         Check(again[i].Area == tags[i].Area && again[i].RecNo == tags[i].RecNo);
     }
+    OtherForms(dir, std::string(reinterpret_cast<const char*>(data), size), tags, n);
     Check(Entries(dir) == 2);  // hdr and taglist.ra: no scratch list left
     Check(LowestFreeFd() == free_fd);
     return 0;
