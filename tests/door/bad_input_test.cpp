@@ -10,7 +10,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 #include "door/door_main.h"
@@ -138,6 +141,23 @@ struct Bbs {
         rec::WriteFile(exitinfo(), e);
     }
 };
+
+// Root reads any file whatever its mode. While the door runs, the rights to
+// read and write past file modes are out of the effective set (they stay
+// permitted, and come back when the row is checked).
+void FileRights(bool on) {
+    __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct c[2] = {};
+    ASSERT_EQ(syscall(SYS_capget, &h, c), 0);
+    for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const uint32_t m = 1u << (bit % 32);
+        if (on)
+            c[bit / 32].effective |= c[bit / 32].permitted & m;
+        else
+            c[bit / 32].effective &= ~m;
+    }
+    ASSERT_EQ(syscall(SYS_capset, &h, c), 0);
+}
 
 struct Row {
     const char* id;      // test name
@@ -553,6 +573,20 @@ const std::vector<Row>& Rows() {
              EXPECT_TRUE(S_ISREG(st.st_mode));
              EXPECT_EQ(r.taglist().size(), 0u);
              EXPECT_EQ(rec::ReadFile(r.bbs->root.path() + "/other"), rec::TagRec("SECRET.TXT", 1, 0));
+         }},
+        {"TagsUnreadable", "taglist.ra", "cannot be read (permission refused)",
+         "left exactly as it was, no tags loaded; the operator is told its path and why",
+         [](Bbs& b) {
+             b.Replace(b.taglist(), rec::TagRec("KEEP.ZIP", 1, 0));
+             ASSERT_EQ(chmod(b.taglist().c_str(), 0), 0);
+             FileRights(false);
+         },
+         [](const Visit& r) {
+             FileRights(true);
+             EXPECT_EQ(r.taglist(), rec::TagRec("KEEP.ZIP", 1, 0));
+             EXPECT_EQ(r.quit().row_text(3).substr(1, 12), std::string(12, ' '));
+             EXPECT_TRUE(FindRow(r.final(), "/taglist.ra: Permission denied")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "taglist.ra could not be read")) << Dump(r.final());
          }},
         {"TagsEmpty", "taglist.ra", "empty", "no tags; written back empty",
          [](Bbs& b) { b.Replace(b.taglist(), ""); },
