@@ -32,19 +32,6 @@ namespace {
 
 using namespace fuzz;
 
-// Control bytes that the browser still shows as they are in names and
-// descriptions (a known fault, mended separately): allowed in the caller's
-// text until then. Empty this list once they are shown as spaces.
-constexpr uint8_t kStillPassed[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0B, 0x0E, 0x0F,
-                                    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x17, 0x18, 0x1A,
-                                    0x1C, 0x1D, 0x1E, 0x1F, 0x7F};
-
-bool StillPassed(uint8_t b) {
-    for (uint8_t p : kStillPassed)
-        if (p == b) return true;
-    return false;
-}
-
 // The caller's line: the keys are typed after the door's purge at start,
 // and the line hangs up once they are spent, as a caller who has typed
 // everything and drops the line.
@@ -148,7 +135,7 @@ void CheckCallerStream(std::string s, bool avatar) {
             Check(AvatarCode(s, i));
             continue;
         }
-        Check(b == 0 || StillPassed(b));
+        Check(b == 0);
     }
 }
 
