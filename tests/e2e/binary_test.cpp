@@ -43,8 +43,17 @@ TEST(Binary, ChangedCopyFailsItsSelfCheck) {
     EXPECT_EQ(d.read_caller(50, 200), "");  // the line was never opened
 }
 
+// The sanitizers' runtime alone needs more address space and descriptors
+// than these limits leave: there the limits test the runtime, not the door.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "a door built with the sanitizers cannot start under these limits"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
 // Under tight limits the door still ends as it always does: exit code 0.
 TEST(Binary, SmallAddressSpaceEndsWithExitCodeZero) {
+    SKIP_UNDER_SANITIZERS();
     E2eBbs b(3);
     DoorProcess d;
     b.setup(d, LineKind::kDevice, false);
@@ -59,6 +68,7 @@ TEST(Binary, SmallAddressSpaceEndsWithExitCodeZero) {
 
 // An executable the self-check cannot open is not a changed one.
 TEST(Binary, SelfCheckWithoutDescriptorsSaysWhy) {
+    SKIP_UNDER_SANITIZERS();
     E2eBbs b(3);
     DoorProcess d;
     b.setup(d, LineKind::kDevice, false);
