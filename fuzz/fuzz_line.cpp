@@ -49,12 +49,12 @@ bool IsPrefix(const std::string& a, const std::string& b) {
     return a.size() <= b.size() && b.compare(0, a.size(), a) == 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         signal(SIGPIPE, SIG_IGN);
-        StopFd();  // the stop pipe stays for the process
+        StopFd(); // the stop pipe stays for the process
         return true;
     }();
     (void)ready;
@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(d->Int14(kInit, 0, 0) == fossil::kSignature);
         std::string typed, received, sent, got;
         bool hung = false, purged = false;
-        size_t budget = 2048;  // bytes the door may send: the pty's buffer holds them
+        size_t budget = 2048; // bytes the door may send: the pty's buffer holds them
         for (size_t i = 1; i < size; i++) {
             const uint8_t op = data[i];
             switch (op % 10) {
-            case 0: {  // the caller types the next bytes of the input
+            case 0: { // the caller types the next bytes of the input
                 const size_t n = i + 1 < size ? data[++i] % 64 : 0;
                 std::string chunk(reinterpret_cast<const char*>(data) + i + 1,
                                   std::min(n, size - i - 1));
@@ -107,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const bool there = d->Int14(kPeek, 0, 0) != 0xFFFF;
                 if (there || hung) {
                     const uint16_t ax = d->Int14(kRecv, 0, 0);
-                    if (!(ax & 0x8000)) received += static_cast<char>(ax & 0xFF);
-                    else Check(!there);
+                    if (!(ax & 0x8000))
+                        received += static_cast<char>(ax & 0xFF);
+                    else
+                        Check(!there);
                 }
                 break;
             }
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     // Hardware flow only: XON/XOFF would let the caller's
                     // bytes stop the door's output, as they are meant to.
                     d->Int14(kFlow, op & 0x02, 0);
-                } else if (!hung) {  // the caller hangs up
+                } else if (!hung) { // the caller hangs up
                     Take(caller, got);
                     close(caller);
                     caller = -1;

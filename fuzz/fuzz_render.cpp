@@ -43,7 +43,8 @@ struct Terminal {
                 pollfd p{m, POLLIN, 0};
                 if (poll(&p, 1, -1) <= 0) continue;
                 ssize_t r = read(m, buf, sizeof buf);
-                for (ssize_t i = 0; i < r; i++) Check(static_cast<unsigned char>(buf[i]) < 0x80);
+                for (ssize_t i = 0; i < r; i++)
+                    Check(static_cast<unsigned char>(buf[i]) < 0x80);
             }
         }).detach();
         con = MakeLocalConsole(true);
@@ -52,10 +53,10 @@ struct Terminal {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Terminal* t = new Terminal;  // one terminal session per process
+    static Terminal* t = new Terminal; // one terminal session per process
     Console& con = *t->con;
     size_t at = 0;
     // Screens of up to 2000 cells each, two bytes a cell.

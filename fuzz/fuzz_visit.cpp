@@ -51,7 +51,8 @@ struct Reader {
     uint8_t u8() { return at < n ? d[at++] : 0; }
     std::string bytes(size_t len) {
         std::string s;
-        while (len-- > 0 && at < n) s += static_cast<char>(d[at++]);
+        while (len-- > 0 && at < n)
+            s += static_cast<char>(d[at++]);
         return s;
     }
     bool more() const { return at < n; }
@@ -73,7 +74,7 @@ struct Bbs {
 };
 
 Bbs& TheBbs() {
-    static Bbs* b = new Bbs;  // kept to the end: its directory goes at exit
+    static Bbs* b = new Bbs; // kept to the end: its directory goes at exit
     static const bool removed = [] {
         std::atexit([] { rec::RemoveDir(TheBbs().fx.root.path()); });
         return true;
@@ -126,7 +127,7 @@ void CheckCallerStream(std::string s, bool avatar) {
     if (at != std::string::npos && at + banner.size() == s.size()) s.resize(at);
     for (size_t i = 0; i < s.size(); i++) {
         const uint8_t b = static_cast<uint8_t>(s[i]);
-        if (b >= 0x20 && b != 0x7F) continue;  // text, and the PC's glyphs 80h-FFh
+        if (b >= 0x20 && b != 0x7F) continue; // text, and the PC's glyphs 80h-FFh
         if (!avatar && b == 0x1B) {
             Check(AnsiCode(s, i));
             continue;
@@ -153,7 +154,7 @@ void CheckTagList(const std::string& path) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bbs& b = TheBbs();
@@ -169,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t namelen = in.u8();
         f.hdr.name = in.bytes(12);
         if (namelen > 12) f.hdr.namelen = namelen;
-        f.hdr.attr = static_cast<uint8_t>(in.u8() & 0x8F);  // mostly offered
+        f.hdr.attr = static_cast<uint8_t>(in.u8() & 0x8F); // mostly offered
         f.hdr.size = static_cast<int32_t>(in.u8()) * 1000;
         f.hdr.str2 = in.bytes(in.u8() % 16);
         f.desc = in.bytes(in.u8());
@@ -204,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static RecordingBios bios;
     con.keys.clear();
     con.terminal = terminal;
-    con.esc_when_empty = !remote;  // a remote visit ends with the hang-up
+    con.esc_when_empty = !remote; // a remote visit ends with the hang-up
     con.scr = Screen();
     line.calls.clear();
     line.sent.clear();
@@ -212,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line.carrier = true;
     bios.calls.clear();
     static const int kExtended[] = {71, 72, 73, 79, 80, 81};
-    static const char kLetters[] = " \r\x1b" "eEqQ2468AB";
+    static const char kLetters[] = " \r\x1b"
+                                   "eEqQ2468AB";
     while (in.more()) {
         const uint8_t k = in.u8();
         if (!(k & 0x80)) {
@@ -236,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InScratch cwd(b.fx.nodedir);
     // Measured for each input: libFuzzer's own symbolizer may take
     // descriptors between inputs.
-    StopFd();  // the stop pipe stays for the process
+    StopFd(); // the stop pipe stays for the process
     const int free_fd = LowestFreeFd();
     Check(door_main(remote ? 2 : 1, argv, host) == 0);
     Check(con.scr.cx >= 1 && con.scr.cx <= Screen::W && con.scr.cy >= 1 && con.scr.cy <= Screen::H);
