@@ -109,34 +109,31 @@ bool IsRegular(const char* path) {
     return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The other forms the name may take, with the table of n tags just loaded.
-void OtherForms(const std::string& dir, const std::string& bytes, TagEntry* tags, int n) {
-    static TagEntry scratch[MAX_TAGS + 1];
+// The other forms the name may take, with the table of tags just loaded.
+void OtherForms(const std::string& dir, const std::string& bytes, TagTable* tags) {
+    static TagTable scratch;
+    const int16_t n = tags->NbTag;
     // A link to the bytes.
     WriteBytes(dir + "/other", bytes);
     Check(unlink("taglist.ra") == 0 && symlink("other", "taglist.ra") == 0);
-    NbTag = 7;
-    Check(ReadTagList(scratch) == 1 && NbTag == 7);
-    NbTag = static_cast<int16_t>(n);
+    scratch.NbTag = 7;
+    Check(ReadTagList(&scratch) == 1 && scratch.NbTag == 7);
     Check(CompileTagList(dir.c_str(), tags) == 0);
     Check(IsRegular("taglist.ra") && ReadAll("other") == bytes);
     Check(unlink("other") == 0);
     // A FIFO nobody writes.
     Check(unlink("taglist.ra") == 0 && mkfifo("taglist.ra", 0600) == 0);
-    NbTag = 7;
-    Check(ReadTagList(scratch) == 1 && NbTag == 7);
-    NbTag = static_cast<int16_t>(n);
+    Check(ReadTagList(&scratch) == 1 && scratch.NbTag == 7);
     Check(CompileTagList(dir.c_str(), tags) == 0);
     Check(IsRegular("taglist.ra"));
     // The bytes, unreadable.
     WriteBytes(dir + "/taglist.ra", bytes);
     Check(chmod("taglist.ra", 0) == 0);
     char why[PATH_MAX + 128];
-    NbTag = 7;
-    Check(ReadTagList(scratch, why, sizeof why) == 2 && NbTag == 7);
+    Check(ReadTagList(&scratch, why, sizeof why) == 2 && scratch.NbTag == 7);
     Check(std::strstr(why, "taglist.ra: ") != nullptr);
     Check(chmod("taglist.ra", 0600) == 0 && ReadAll("taglist.ra") == bytes);
-    NbTag = static_cast<int16_t>(n);
+    Check(tags->NbTag == n);
 }
 
 void CheckTable(const TagEntry* t, int n) {
@@ -191,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(std::strcmp(again[i].Name, tags[i].Name) == 0);
         Check(again[i].Area == tags[i].Area && again[i].RecNo == tags[i].RecNo);
     }
-    OtherForms(dir, std::string(reinterpret_cast<const char*>(data), size), tags, n);
+    OtherForms(dir, std::string(reinterpret_cast<const char*>(data), size), &tags);
     Check(Entries(dir) == 2);  // hdr and taglist.ra: no scratch list left
     Check(LowestFreeFd() == free_fd);
     return 0;

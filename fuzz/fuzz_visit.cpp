@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "door/door_main.h"
+#include "comm/line_state.h"
 #include "door/globals.h"
+#include "tests/support/recording_bios.h"
 #include "platform/bios.h"
+#include "radb/taglist.h"
 #include "platform/fossil_driver.h"
 #include "platform/stop.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_fossil.h"
 #include "tests/support/records.h"
 
 #include "fuzz/fuzz_common.h"
@@ -140,18 +143,21 @@ void CheckCallerStream(std::string s, bool avatar) {
     }
 }
 
-// The list holds one whole, sound record for each of the door's tags.
+// The list is whole: sound 50-byte records, at most the table's 100, and it
+// reads back as that many tags.
 void CheckTagList(const std::string& path) {
     const std::string list = rec::ReadFile(path);
-    Check(NbTag >= 0 && NbTag <= MAX_TAGS);
-    Check(list.size() == static_cast<size_t>(NbTag) * 50);
-    for (int i = 0; i < NbTag; i++) {
+    Check(list.size() % 50 == 0 && list.size() <= static_cast<size_t>(MAX_TAGS) * 50);
+    const int n = static_cast<int>(list.size() / 50);
+    for (int i = 0; i < n; i++) {
         const std::string r = list.substr(static_cast<size_t>(i) * 50, 50);
         const uint8_t len = static_cast<uint8_t>(r[0]);
         Check(len <= 12 && std::memchr(r.data() + 1, 0, len) == nullptr);
         Check(static_cast<uint8_t>(r[13]) <= 15);
         Check(r[46] == 0 && r[47] == 0 && r[48] == 0 && r[49] == 0);
     }
+    static TagTable back;
+    Check(ReadTagList(&back) == 0 && back.NbTag == n);
 }
 
 } // namespace
