@@ -20,7 +20,8 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/headless_console.h"
-#include "platform/recording_fossil.h"
+#include "tests/support/recording_bios.h"
+#include "tests/support/recording_fossil.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Storage {
     NameSlot names[MAX_FILES] = {};
     NameSlot tagnames[MAX_TAGS] = {};
     FileEntry files[MAX_FILES] = {};
-    TagEntry tags[MAX_TAGS] = {};
+    TagTable tags = {};
 };
 
 // A DIZ: a framed title, a few lines of words up to 45 characters, a
@@ -140,11 +141,12 @@ std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::st
     SetLineSettings(s);
     LeanBegin();
     while (line.carrier) {
-        while (Selection(st.names, kFiles, 12, 17, 3, 18, 3, 31, 0, a.base.c_str(), st.files,
-                         st.tags) == 2) {
-            for (int i = 0; i < NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
-            Selection(st.tagnames, NbTag, 12, 2, 3, 17, 7, 23, 1, a.base.c_str(), st.files,
-                      st.tags);
+        while (Selection(st.names, kFiles, kFileListLayout, a.base.c_str(), st.files, &st.tags) ==
+               SelectionEnd::EditTags) {
+            for (int i = 0; i < st.tags.NbTag; i++)
+                std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
+            Selection(st.tagnames, st.tags.NbTag, kTagListLayout, a.base.c_str(), st.files,
+                      &st.tags);
         }
     }
     LeanEnd();
