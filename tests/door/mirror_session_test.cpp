@@ -3,9 +3,11 @@
 // terminal modes, over hostile data: names and descriptions holding every
 // control byte, a caller's name with line ends and ESC, start screens that
 // erase to the end of lines, use tabs, draw a bottom bar on line 25 or
-// scroll, and an empty area.
+// scroll, and an empty area. The same sessions under the lean output and
+// with a UTF-8 caller, keys typed ahead in bursts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,57 @@ TEST_P(Session, CallerAndOperatorAgreeAfterEveryKey) {
 INSTANTIATE_TEST_SUITE_P(Random, Session,
                          ::testing::Range(0, static_cast<int>(std::size(kSessions))),
                          [](const auto& p) { return std::string(kSessions[p.param].what); });
+
+// The line modes over the same sessions: each case's keys (some in bursts
+// typed ahead) run once with the exact output and once lean. Both mirror
+// the operator's screen at every wait, and the lean caller's cursor stands
+// where the exact output leaves it.
+struct LineModeCase {
+    const char* what;
+    int session; // in kSessions
+    bool utf8;   // QRIX_CHARSET=utf8, the caller's libvterm taking UTF-8
+};
+
+const LineModeCase kLineModes[] = {
+    {"AnsiFits", 0, false},    {"AnsiTall", 1, false},     {"AvatarFits", 2, false},
+    {"AvatarTall", 3, false},  {"AnsiUtf8Fits", 0, true},  {"AnsiUtf8Tall", 1, true},
+};
+
+class LineModeSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
+    const LineModeCase& m = kLineModes[GetParam()];
+    const SessionCase& c = kSessions[m.session];
+    rec::ScopedEnv out("QRIX_OUTPUT", "exact");
+    rec::ScopedEnv cs("QRIX_CHARSET", m.utf8 ? "utf8" : "cp437");
+    MirrorOutcome run[2];
+    for (int lean = 0; lean < 2; lean++) {
+        MirrorSession s;
+        s.avatar = c.avatar;
+        s.utf8 = m.utf8;
+        s.files = HostileFiles(40);
+        s.start_screen = c.picture;
+        s.name = "Joe\nBloggs\r\x1b[2J";
+        s.location = "Town\x0b\x07\x08";
+        s.seed = 40 + static_cast<uint32_t>(GetParam());
+        s.keys = 3000;
+        s.burst = 15;
+        s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };
+        run[lean] = RunMirrorSession(s);
+        const char* mode = lean ? "lean" : "exact";
+        EXPECT_EQ(run[lean].failure, "") << mode;
+        EXPECT_EQ(run[lean].keys_sent, s.keys) << mode;
+        EXPECT_GT(run[lean].visits, 1) << mode;
+    }
+    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
+    for (size_t i = 0; i < run[0].cursors.size(); i++)
+        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
+    EXPECT_EQ(run[1].taglist, run[0].taglist);
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, LineModeSession,
+                         ::testing::Range(0, static_cast<int>(std::size(kLineModes))),
+                         [](const auto& p) { return std::string(kLineModes[p.param].what); });
 
 // The status line holds its text: control bytes in the caller's name and
 // location are spaces, and nothing scrolls the operator's screen.

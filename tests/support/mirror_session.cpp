@@ -148,6 +148,8 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     auto caller_diff = [&](const Screen& local) {
         if (s.avatar) {
             avt.feed(line.out);
+        } else if (s.utf8) {
+            ansi.feed_utf8(line.out);
         } else {
             ansi.feed(line.out);
         }
@@ -180,6 +182,8 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
         line.on_idle = [&]() {
             if (o.compared++ == 0) o.first = con.scr;
             std::string d = caller_diff(con.scr);
+            o.cursors.emplace_back(s.avatar ? avt.cursor_x() : ansi.cursor_x(),
+                                   s.avatar ? avt.cursor_y() : ansi.cursor_y());
             if (!d.empty()) {
                 std::string keys;
                 for (auto& k : recent)
@@ -193,12 +197,20 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
                 line.carrier = false; // the caller goes: every wait reads as quit
                 return;
             }
-            std::string k = next_key();
-            for (unsigned char c : k)
-                line.rx.push_back(c);
-            recent.push_back(k);
+            // A burst: the keys typed ahead all wait before the door reads one.
+            int n = 1;
+            if (s.burst > 0 && static_cast<int>(rng() % 100) < s.burst)
+                n = 2 + static_cast<int>(rng() % 9);
+            std::string burst;
+            for (; n > 0 && o.keys_sent < s.keys; n--) {
+                std::string k = next_key();
+                for (unsigned char c : k)
+                    line.rx.push_back(c);
+                burst += k;
+                o.keys_sent++;
+            }
+            recent.push_back(burst);
             if (recent.size() > 8) recent.pop_front();
-            o.keys_sent++;
         };
         const char* argv[] = {"qrix", "1"};
         DoorHost host;

@@ -6,11 +6,13 @@
 // next random key goes out. A visit the caller ends with q is followed by
 // another until all keys are spent, the caller's terminal kept between them.
 // `setting` runs before each visit, so that the same session can be run
-// under another line mode.
+// under another line mode (QRIX_OUTPUT, QRIX_CHARSET); `burst` makes some
+// waits get several keys typed ahead at once.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/screen.h"
@@ -27,6 +29,8 @@ struct MirrorSession {
     uint32_t seed = 12;
     int keys = 2000;               // caller's keys in all visits
     std::function<void()> setting; // before each visit
+    bool utf8 = false;             // the caller's ANSI terminal takes UTF-8 text
+    int burst = 0;                 // per cent of waits answered with 2-10 keys at once
 };
 
 struct MirrorOutcome {
@@ -36,6 +40,7 @@ struct MirrorOutcome {
     int keys_sent = 0;
     std::string taglist; // taglist.ra as the last visit left it
     Screen first;        // the operator's screen at the first wait for a key
+    std::vector<std::pair<int, int>> cursors; // the caller's cursor (column, line) at each wait
 };
 
 MirrorOutcome RunMirrorSession(const MirrorSession& s);
