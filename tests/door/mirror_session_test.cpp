@@ -7,7 +7,9 @@
 // with a UTF-8 caller, keys typed ahead in bursts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,38 +112,91 @@ INSTANTIATE_TEST_SUITE_P(Random, Session,
                          ::testing::Range(0, static_cast<int>(std::size(kSessions))),
                          [](const auto& p) { return std::string(kSessions[p.param].what); });
 
-// The line modes over the same sessions: each case's keys (some in bursts
-// typed ahead) run once with the exact output and once lean. Both mirror
-// the operator's screen at every wait, and the lean caller's cursor stands
-// where the exact output leaves it.
+// DIZ-style files: a title, a rule and some lines of words with PC
+// letters, sometimes none, sometimes longer than a pane row; some files
+// free, one name in PC letters.
+std::vector<rec::BbsFile> DizFiles(int n, uint32_t seed) {
+    static const char* kWords[] = {"util", "fast", "caf\x82", "\x8E" "ltere", "DOS", "v1.2",
+                                   "shareware", "freeware", "ZIP", "BBS", "doors", "(C)",
+                                   "na\x8B" "ve", "\x9A" "ber", "graphics", "\xB0\xB1\xB2"};
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> nl(0, 12), nw(1, 14), w(0, 15), roll(0, 9);
+    std::vector<rec::BbsFile> files;
+    for (int i = 0; i < n; i++) {
+        rec::BbsFile f;
+        char name[32];
+        std::snprintf(name, sizeof name, "DIZ%05d.ZIP", i + 1);
+        f.hdr.name = i == 3 ? "\x8E\x99\x9A.ZIP" : name;
+        f.hdr.size = 731 * (i + 1);
+        if (roll(rng) < 2) f.hdr.attr = 4;
+        if (roll(rng) == 0) {
+            files.push_back(f);
+            continue;
+        }
+        f.desc = "File number " + std::to_string(i) + " - " + kWords[w(rng)] + "\r\n";
+        f.desc += std::string(static_cast<size_t>(20 + w(rng)), '\xC4') + "\r\n";
+        for (int l = nl(rng); l > 0; l--) {
+            for (int k = nw(rng); k > 0; k--)
+                f.desc += std::string(kWords[w(rng)]) + " ";
+            f.desc += "\r\n";
+        }
+        files.push_back(f);
+    }
+    return files;
+}
+
+// A small start screen: a box corner, a line placed at 20;40, line 24
+// painted. It homes the cursor after the clear as a PC's ANSI driver does
+// on its own: the caller's libvterm, kept from the visit before, does not.
+std::string SmallPicture() {
+    return "\x1b[2J\x1b[H\x1b[1;33;44m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB\x1b[0m \xB0\xB1\xB2\xDB\r\n"
+           "\x1b[20;40H\x1b[35mstart screen \x82\x1b[0m\r\n"
+           "\x1b[24;1H\x1b[44m            \x1b[0m";
+}
+
+// The line modes over the same sessions, and over DIZ-style areas with a
+// tag of another area (the tag list shows at once): each case's keys (some
+// in bursts typed ahead) run once with the exact output and once lean.
+// Both mirror the operator's screen at every wait, and the lean caller's
+// cursor stands where the exact output leaves it.
 struct LineModeCase {
     const char* what;
-    int session; // in kSessions
-    bool utf8;   // QRIX_CHARSET=utf8, the caller's libvterm taking UTF-8
+    bool avatar;
+    std::string picture;
+    bool utf8; // QRIX_CHARSET=utf8, the caller's libvterm taking UTF-8
+    int diz;   // that many DIZ-style files; 0: the hostile ones
 };
 
 const LineModeCase kLineModes[] = {
-    {"AnsiFits", 0, false},    {"AnsiTall", 1, false},     {"AvatarFits", 2, false},
-    {"AvatarTall", 3, false},  {"AnsiUtf8Fits", 0, true},  {"AnsiUtf8Tall", 1, true},
+    {"AnsiFits", false, FittingPicture(), false, 0},
+    {"AnsiTall", false, TallPicture(), false, 0},
+    {"AvatarFits", true, FittingPicture(), false, 0},
+    {"AvatarTall", true, TallPicture(), false, 0},
+    {"AnsiUtf8Fits", false, FittingPicture(), true, 0},
+    {"AnsiUtf8Tall", false, TallPicture(), true, 0},
+    {"AnsiDiz", false, SmallPicture(), false, 160},
+    {"AvatarDiz", true, SmallPicture(), false, 100},
+    {"AnsiUtf8Diz", false, SmallPicture(), true, 60},
 };
 
 class LineModeSession : public ::testing::TestWithParam<int> {};
 
 TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
-    const LineModeCase& m = kLineModes[GetParam()];
-    const SessionCase& c = kSessions[m.session];
+    const LineModeCase& c = kLineModes[GetParam()];
     rec::ScopedEnv out("QRIX_OUTPUT", "exact");
-    rec::ScopedEnv cs("QRIX_CHARSET", m.utf8 ? "utf8" : "cp437");
+    rec::ScopedEnv cs("QRIX_CHARSET", c.utf8 ? "utf8" : "cp437");
+    const uint32_t seed = 40 + static_cast<uint32_t>(GetParam());
     MirrorOutcome run[2];
     for (int lean = 0; lean < 2; lean++) {
         MirrorSession s;
         s.avatar = c.avatar;
-        s.utf8 = m.utf8;
-        s.files = HostileFiles(40);
+        s.utf8 = c.utf8;
+        s.files = c.diz ? DizFiles(c.diz, seed) : HostileFiles(40);
+        if (c.diz) s.tags = {rec::TagRec("OTHER.ZIP", 9, 1)};
         s.start_screen = c.picture;
         s.name = "Joe\nBloggs\r\x1b[2J";
         s.location = "Town\x0b\x07\x08";
-        s.seed = 40 + static_cast<uint32_t>(GetParam());
+        s.seed = seed;
         s.keys = 3000;
         s.burst = 15;
         s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };

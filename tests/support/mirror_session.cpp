@@ -129,6 +129,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     MirrorOutcome o;
     rec::BbsFixture bbs;
     bbs.AddArea(1, s.files);
+    if (!s.tags.empty()) bbs.WriteTagList(s.tags);
     const std::string doordir = bbs.root.path() + "/door";
     rec::MakeDirs(doordir);
     if (!s.start_screen.empty()) rec::WriteFile(doordir + "/tag.ans", s.start_screen);

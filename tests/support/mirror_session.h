@@ -23,6 +23,7 @@
 struct MirrorSession {
     bool avatar = false;
     std::vector<rec::BbsFile> files; // the files of area 1, the caller's area
+    std::vector<std::string> tags;   // taglist.ra's records before the first visit
     std::string start_screen;        // tag.ans in the door's directory; none when empty
     std::string name = "Test Caller";
     std::string location = "Pty Town";
