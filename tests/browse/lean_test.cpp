@@ -1,14 +1,13 @@
-// The lean encoder against independent caller screens: over long random
-// visits (single keys and bursts typed ahead) the caller's screen equals
-// the operator's at every wait for a key, in ANSI, AVATAR and UTF-8, and
-// the cursor stands where the exact output leaves it.
+// The lean encoder on its own: ten keys typed ahead cost one difference, a
+// key that changes nothing sends nothing, and the exact output comes back
+// after browsing. Long random sessions in every line mode, bursts typed
+// ahead among them, are the mirror sessions (tests/door/mirror_session_test).
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ansi/player.h"
 #include "comm/lean.h"
 #include "comm/linemode.h"
 #include "comm/output.h"
@@ -22,26 +21,9 @@
 
 namespace {
 
-// A visit as the caller types it: each step is the keys that arrive
-// together (one key, or a burst typed ahead).
-std::vector<std::string> RandomVisit(std::mt19937& rng, int steps) {
-    // Down, Up, PgDn, PgUp, Home, End, Space, Enter, E, q, an ignored key.
-    static const char kKeys[] = "2222228888866449GO     \r\rEEqx";
-    std::uniform_int_distribution<size_t> pick(0, sizeof kKeys - 2);
-    std::uniform_int_distribution<int> roll(0, 99), burst(2, 10);
-    std::vector<std::string> v;
-    for (int i = 0; i < steps; i++) {
-        const int n = roll(rng) < 15 ? burst(rng) : 1;
-        std::string s;
-        for (int k = 0; k < n; k++) s += kKeys[pick(rng)];
-        v.push_back(s);
-    }
-    return v;
-}
-
 // Each step's keys are given once the door waits for a key with none
-// waiting; at that moment (the lean difference just sent) `at_wait` looks
-// at both screens. Carrier drops when the visit is over.
+// waiting; at that moment (the lean difference just sent) `at_wait` runs.
+// Carrier drops when the visit is over.
 class VisitLine : public TerminalLine {
   public:
     using TerminalLine::TerminalLine;
@@ -59,11 +41,6 @@ class VisitLine : public TerminalLine {
             carrier = false;
     }
 };
-
-const std::string kArt =
-    "\x1b[2J\x1b[1;33;44m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB\x1b[0m \xB0\xB1\xB2\xDB\r\n"
-    "\x1b[20;40H\x1b[35mstart screen \x82\x1b[0m\r\n"
-    "\x1b[24;1H\x1b[44m            \x1b[0m";
 
 // A DIZ-like description: a title, a rule, some lines of words, with PC
 // letters; sometimes longer than a pane row.
@@ -85,8 +62,6 @@ struct Visit {
     DoorEnv env;
     VisitLine line;
     Browse b;
-    std::vector<std::pair<int, int>> cursors;  // the caller's cursor at each wait
-    std::string failure;
 
     Visit(Term t, int avatar, unsigned seed, int files) : env(true, avatar), line(t) {
         SetFossil(&line);
@@ -110,67 +85,7 @@ struct Visit {
         b.WriteDesc(desc);
         b.AddTag("OTHER.ZIP", 9, 1);  // a tag of another area: E works at once
     }
-
-    // The start screen, then browsing as the main flow runs it until the
-    // visit is over; `check`: compare the screens at every wait.
-    void Run(const std::vector<std::string>& steps, bool check) {
-        line.steps = steps;
-        line.at_wait = [this, check](size_t step) {
-            cursors.emplace_back(line.cursor_x(), line.cursor_y());
-            if (!check || !failure.empty()) return;
-            std::string d = DiffRows(line, OpScreen{env.scr()}, 1, 24);
-            if (d.empty()) return;
-            failure = "after step " + std::to_string(step) + " (keys:";
-            for (size_t i = 0; i < step; i++) failure += " '" + Visible(line.steps[i]) + "'";
-            failure += ")\n" + d;
-        };
-        rec::WriteFile(env.path("tag.ans"), kArt);
-        cls();
-        Ansi(env.path("tag.ans").c_str());
-        LeanBegin();
-        while (line.carrier) {
-            while (b.FileList() == SelectionEnd::EditTags) b.TagList();
-        }
-        LeanEnd();
-    }
 };
-
-struct Mode {
-    const char* name;
-    Term term;
-    int avatar;
-    Charset cs;
-};
-
-class LeanProperty : public ::testing::TestWithParam<Mode> {};
-
-TEST_P(LeanProperty, CallerSeesTheOperatorsScreenAtEveryWait) {
-    const Mode m = GetParam();
-    for (unsigned seed = 1; seed <= 6; seed++) {
-        std::mt19937 rng(seed * 7919u);
-        const std::vector<std::string> steps = RandomVisit(rng, 300);
-        std::vector<std::pair<int, int>> exact;
-        {
-            LineModeGuard g(m.cs, OutputMode::kExact);
-            Visit v(m.term, m.avatar, seed, 40 + 20 * static_cast<int>(seed));
-            v.Run(steps, false);
-            exact = v.cursors;
-        }
-        LineModeGuard g(m.cs, OutputMode::kLean);
-        Visit v(m.term, m.avatar, seed, 40 + 20 * static_cast<int>(seed));
-        v.Run(steps, true);
-        ASSERT_EQ(v.failure, "") << "seed " << seed;
-        ASSERT_EQ(v.cursors.size(), exact.size()) << "seed " << seed;
-        for (size_t i = 0; i < exact.size(); i++)
-            ASSERT_EQ(v.cursors[i], exact[i]) << "seed " << seed << ", cursor after step " << i;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, LeanProperty,
-                         ::testing::Values(Mode{"Ansi", Term::kCp437, 0, Charset::kCp437},
-                                           Mode{"Avatar", Term::kAvatar, 1, Charset::kCp437},
-                                           Mode{"AnsiUtf8", Term::kUtf8, 0, Charset::kUtf8}),
-                         [](const ::testing::TestParamInfo<Mode>& p) { return p.param.name; });
 
 // Bytes the caller got for each wait (what the steps before it changed).
 std::vector<size_t> BytesPerWait(Visit& v, const std::vector<std::string>& steps) {
