@@ -116,9 +116,25 @@ INSTANTIATE_TEST_SUITE_P(Random, Session,
 // letters, sometimes none, sometimes longer than a pane row; some files
 // free, one name in PC letters.
 std::vector<rec::BbsFile> DizFiles(int n, uint32_t seed) {
-    static const char* kWords[] = {"util", "fast", "caf\x82", "\x8E" "ltere", "DOS", "v1.2",
-                                   "shareware", "freeware", "ZIP", "BBS", "doors", "(C)",
-                                   "na\x8B" "ve", "\x9A" "ber", "graphics", "\xB0\xB1\xB2"};
+    static const char* kWords[] = {"util",
+                                   "fast",
+                                   "caf\x82",
+                                   "\x8E"
+                                   "ltere",
+                                   "DOS",
+                                   "v1.2",
+                                   "shareware",
+                                   "freeware",
+                                   "ZIP",
+                                   "BBS",
+                                   "doors",
+                                   "(C)",
+                                   "na\x8B"
+                                   "ve",
+                                   "\x9A"
+                                   "ber",
+                                   "graphics",
+                                   "\xB0\xB1\xB2"};
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> nl(0, 12), nw(1, 14), w(0, 15), roll(0, 9);
     std::vector<rec::BbsFile> files;
@@ -154,6 +170,26 @@ std::string SmallPicture() {
            "\x1b[24;1H\x1b[44m            \x1b[0m";
 }
 
+// A picture of blinking cells (bright backgrounds on a terminal with iCE
+// colours) under the file list and the pane, with steady ones between;
+// every colour code starts from a reset, so that blink means the same on
+// every terminal.
+std::string BlinkPicture() {
+    std::string a = E + "2J" + E + "H" + E + "0;1;37;44m Blinking picture" + E + "0m";
+    for (int r = 2; r <= 23; r++) {
+        a += E + std::to_string(r) + ";1H";
+        for (int seg = 0; seg < 4; seg++) {
+            const bool blink = (r + seg) % 2 == 0;
+            a += E + (blink ? "0;5;3" : "0;3") + std::to_string((r + seg) % 8) + ";4" +
+                 std::to_string((r + 2 * seg) % 8) + "m";
+            a += seg == 1 ? std::string(19, ' ')
+                          : "\xB0\xB1 text " + std::string(12, r % 3 ? ' ' : '\xDB');
+            if (seg < 3) a += ' ';
+        }
+    }
+    return a + E + "0m";
+}
+
 // The line modes over the same sessions, and over DIZ-style areas with a
 // tag of another area (the tag list shows at once): each case's keys (some
 // in bursts typed ahead) run once with the exact output and once lean.
@@ -163,8 +199,9 @@ struct LineModeCase {
     const char* what;
     bool avatar;
     std::string picture;
-    bool utf8; // QRIX_CHARSET=utf8, the caller's libvterm taking UTF-8
-    int diz;   // that many DIZ-style files; 0: the hostile ones
+    bool utf8;          // QRIX_CHARSET=utf8, the caller's libvterm taking UTF-8
+    int diz;            // that many DIZ-style files; 0: the hostile ones
+    bool blink = false; // blinking cells compared too
 };
 
 const LineModeCase kLineModes[] = {
@@ -177,6 +214,9 @@ const LineModeCase kLineModes[] = {
     {"AnsiDiz", false, SmallPicture(), false, 160},
     {"AvatarDiz", true, SmallPicture(), false, 100},
     {"AnsiUtf8Diz", false, SmallPicture(), true, 60},
+    {"AnsiBlink", false, BlinkPicture(), false, 60, true},
+    {"AvatarBlink", true, BlinkPicture(), false, 60, true},
+    {"AnsiUtf8Blink", false, BlinkPicture(), true, 60, true},
 };
 
 class LineModeSession : public ::testing::TestWithParam<int> {};
@@ -199,6 +239,7 @@ TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
         s.seed = seed;
         s.keys = 3000;
         s.burst = 15;
+        s.blink = c.blink;
         s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };
         run[lean] = RunMirrorSession(s);
         const char* mode = lean ? "lean" : "exact";

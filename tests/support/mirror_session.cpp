@@ -15,10 +15,12 @@
 
 namespace {
 
-bool SameLook(Cell a, Cell b) {
+// blink: bit 7 (blink, or a bright background) is counted too.
+bool SameLook(Cell a, Cell b, bool blink) {
+    const int bg = blink ? 0xF0 : 0x70, all = blink ? 0xFF : 0x7F;
     if (a.ch != b.ch) return false;
-    if (a.ch == ' ' || a.ch == 0 || a.ch == 255) return (a.attr & 0x70) == (b.attr & 0x70);
-    return (a.attr & 0x7F) == (b.attr & 0x7F);
+    if (a.ch == ' ' || a.ch == 0 || a.ch == 255) return (a.attr & bg) == (b.attr & bg);
+    return (a.attr & all) == (b.attr & all);
 }
 
 std::string Utf8Row(const Screen& s, int row1) {
@@ -35,11 +37,12 @@ template <class C> std::string Utf8Row(const C& c, int row1) {
     return out;
 }
 
-template <class C> std::string Difference(const C& caller, const Screen& local, int from, int to) {
+template <class C>
+std::string Difference(const C& caller, const Screen& local, int from, int to, bool blink) {
     for (int r = from; r <= to; r++)
         for (int x = 0; x < Screen::W; x++) {
             Cell c = caller.cell(x, r - 1), l = local.at(x, r - 1);
-            if (SameLook(c, l)) continue;
+            if (SameLook(c, l, blink)) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf,
                           "line %d col %d: caller %02X attr %02X, operator %02X attr %02X\n", r,
@@ -119,10 +122,10 @@ std::string Visible(const std::string& bytes) {
 } // namespace
 
 std::string ScreenDifference(const VtermScreen& caller, const Screen& local, int from, int to) {
-    return Difference(caller, local, from, to);
+    return Difference(caller, local, from, to, false);
 }
 std::string ScreenDifference(const AvatarScreen& caller, const Screen& local, int from, int to) {
-    return Difference(caller, local, from, to);
+    return Difference(caller, local, from, to, false);
 }
 
 MirrorOutcome RunMirrorSession(const MirrorSession& s) {
@@ -155,8 +158,8 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
             ansi.feed(line.out);
         }
         line.out.clear();
-        return s.avatar ? ScreenDifference(avt, local, 1, 24)
-                        : ScreenDifference(ansi, local, 1, 24);
+        return s.avatar ? Difference(avt, local, 1, 24, s.blink)
+                        : Difference(ansi, local, 1, 24, s.blink);
     };
     auto next_key = [&]() {
         const auto r = static_cast<uint32_t>(rng());

@@ -32,6 +32,7 @@ struct MirrorSession {
     std::function<void()> setting; // before each visit
     bool utf8 = false;             // the caller's ANSI terminal takes UTF-8 text
     int burst = 0;                 // per cent of waits answered with 2-10 keys at once
+    bool blink = false;            // bit 7 (blink or a bright background) compared too
 };
 
 struct MirrorOutcome {
@@ -39,8 +40,8 @@ struct MirrorOutcome {
     int compared = 0;    // screen comparisons made
     int visits = 0;
     int keys_sent = 0;
-    std::string taglist; // taglist.ra as the last visit left it
-    Screen first;        // the operator's screen at the first wait for a key
+    std::string taglist;                      // taglist.ra as the last visit left it
+    Screen first;                             // the operator's screen at the first wait for a key
     std::vector<std::pair<int, int>> cursors; // the caller's cursor (column, line) at each wait
 };
 
