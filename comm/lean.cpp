@@ -34,11 +34,12 @@ Lean g;
 bool IsBlank(uint8_t c) { return c == ' ' || c == 0 || c == 255; }
 uint8_t Shown(uint8_t c) { return c == 0 ? ' ' : c; }
 
-// What a person sees of a cell: a blank shows only its background.
+// What a person sees of a cell: a blank shows only its background (bit 7
+// included: blink, or a bright background on a terminal with iCE colours).
 bool SameLook(const Cell& a, const Cell& b) {
     if (Shown(a.ch) != Shown(b.ch)) return false;
-    if (IsBlank(a.ch)) return (a.attr & 0x70) == (b.attr & 0x70);
-    return (a.attr & 0x7F) == (b.attr & 0x7F);
+    if (IsBlank(a.ch)) return (a.attr & 0xF0) == (b.attr & 0xF0);
+    return a.attr == b.attr;
 }
 
 const Screen& Op() { return TheConsole().scr; }
@@ -107,10 +108,11 @@ void ColourFor(const Cell& c) {
     g.mattr = want;
 }
 
-// Whether cell x of row y could be re-sent in the caller's colour as it is.
+// Whether cell x of row y could be re-sent in the caller's colour as it is
+// (never a blinking one: the caller's colour does not blink).
 bool FitsColour(int x, int y) {
     const Cell& c = OpCell(x, y);
-    if (g.mattr < 0) return false;
+    if (g.mattr < 0 || (c.attr & 0x80)) return false;
     if (IsBlank(c.ch)) return (g.mattr & 0x70) == (c.attr & 0x70);
     return (c.attr & 0x7F) == g.mattr;
 }
@@ -172,12 +174,14 @@ void MoveTo(int x, int y) {
 // the last column was written (terminals differ on what comes then).
 void Advance(int x) { g.mx = x < kCols ? x + 1 : 0; }
 
-// A blank run from (x, y) to the end of the row, all in one background.
+// A blank run from (x, y) to the end of the row, all in one background
+// that does not blink.
 bool BlankToEnd(int x, int y) {
-    const uint8_t bg = OpCell(x, y).attr & 0x70;
+    const uint8_t bg = OpCell(x, y).attr & 0xF0;
+    if (bg & 0x80) return false;
     for (int i = x; i <= kCols; i++) {
         const Cell& c = OpCell(i, y);
-        if (!IsBlank(c.ch) || (c.attr & 0x70) != bg) return false;
+        if (!IsBlank(c.ch) || (c.attr & 0xF0) != bg) return false;
     }
     return true;
 }
@@ -186,8 +190,9 @@ bool BlankToEnd(int x, int y) {
 // width and height, or false.
 bool BlankRect(int x, int y, int& w, int& h) {
     const Cell& first = OpCell(x, y);
-    const uint8_t bg = first.attr & 0x70;
-    auto blank = [bg](const Cell& c) { return IsBlank(c.ch) && (c.attr & 0x70) == bg; };
+    const uint8_t bg = first.attr & 0xF0;
+    if (bg & 0x80) return false;
+    auto blank = [bg](const Cell& c) { return IsBlank(c.ch) && (c.attr & 0xF0) == bg; };
     w = 0;
     while (x + w <= kCols && blank(OpCell(x + w, y))) w++;
     if (w < 3) return false;
