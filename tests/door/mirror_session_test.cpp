@@ -181,7 +181,7 @@ std::string BlinkPicture() {
         for (int seg = 0; seg < 4; seg++) {
             const bool blink = (r + seg) % 2 == 0;
             a += E + (blink ? "0;5;3" : "0;3") + std::to_string((r + seg) % 8) + ";4" +
-                 std::to_string((r + 2 * seg) % 8) + "m";
+                 std::to_string(seg == 3 ? 0 : (r + 2 * seg) % 8) + "m";
             a += seg == 1 ? std::string(19, ' ')
                           : "\xB0\xB1 text " + std::string(12, r % 3 ? ' ' : '\xDB');
             if (seg < 3) a += ' ';
