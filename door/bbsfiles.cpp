@@ -16,6 +16,7 @@
 
 #include "door/globals.h"
 #include "platform/dosfile.h"
+#include "platform/settings.h"
 #include "radb/le.h"
 
 namespace {
@@ -100,8 +101,8 @@ int ExitInfo(char* name, char* location, uint16_t* baud) {
 }
 
 int ReadConfig(char* bbsdir, char* cfgpath, char* FileBasePath) {
-    const char* ra = std::getenv("RA");
-    std::string dir = ra ? std::string(ra).substr(0, kRaMax) : std::string(".");
+    const auto& ra = TheSettings().ra;
+    std::string dir = ra ? ra->substr(0, kRaMax) : std::string(".");
     dir = MapDosPath(dir);
     DropTrailingSeparator(dir);
     Store(bbsdir, kBbsDirBuf, dir);

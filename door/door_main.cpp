@@ -55,16 +55,6 @@ struct DoorStorage {
 
 }  // namespace
 
-int16_t ParsePort(const char* s) {
-    while (*s == ' ' || *s == '\t') s++;
-    bool neg = false;
-    if (*s == '+' || *s == '-') neg = *s++ == '-';
-    uint32_t v = 0;
-    while (*s >= '0' && *s <= '9') v = v * 10 + static_cast<uint32_t>(*s++ - '0');
-    if (neg) v = 0u - v;
-    return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
-
 namespace {
 
 void DeriveHomeDir(const char* exe, char* home) {
@@ -148,7 +138,9 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     ResetGlobals();
     SetLineSettings(ReadLineSettings());
     std::strcpy(st.bbsdir, ".");
-    const char* arg = argc > 1 ? argv[1] : nullptr;
+    if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
+    const Settings& cfg = TheSettings();
+    const char* arg = cfg.arg ? cfg.arg->c_str() : nullptr;
 
     // The executable must be the one that was built.
     if (host.check_crc) {
@@ -173,7 +165,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         return 0;
     }
     // The port, counted from 1 on the command line.
-    if (arg) PORT = static_cast<int16_t>(ParsePort(arg) - 1);
+    if (arg) PORT = static_cast<int16_t>(cfg.port - 1);
     // The local console.
     textbackground(0);
     clrscr();

@@ -14,6 +14,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/line_driver.h"
 #include "platform/linux_bios.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 #include "platform/term_console.h"
 
@@ -40,8 +41,10 @@ int Run(int argc, char** argv) {
     signal(SIGQUIT, SIG_IGN);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, OnFatal);
 
-    int portArg = argc > 1 ? std::atoi(argv[1]) : 0;
-    std::unique_ptr<Console> console = MakeLocalConsole(argc > 1 && PortIsStdio(portArg));
+    // Read once; everything below takes them from here.
+    SetSettings(ReadSettings(argc, argv));
+    const Settings& cfg = TheSettings();
+    std::unique_ptr<Console> console = MakeLocalConsole(cfg.arg && PortIsStdio(cfg.port));
     std::unique_ptr<FossilDriver> line = MakeLineDriver();
     LinuxBios bios(console.get(), console->key_fd());
     SetConsole(console.get());
@@ -50,6 +53,7 @@ int Run(int argc, char** argv) {
 
     DoorHost host;
     host.exe_path = exe;
+    host.settings_read = true;
     door_main(argc, argv, host);
 
     SetFossil(nullptr);

@@ -24,6 +24,7 @@
 #include <wchar.h>
 
 #include "platform/headless_console.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 
 // Function forms only: the macro forms (clear, getch, refresh...) would
@@ -388,7 +389,8 @@ std::unique_ptr<TermConsole> TermConsole::Open(int fd) {
 
     tc->utf8_ = OperatorCtypeIsUtf8();
     g_utf8_term = tc->utf8_;
-    const char* env = std::getenv("TERM");
+    const auto& term = TheSettings().term;
+    const char* env = term ? term->c_str() : nullptr;
     const char* names[] = {env && *env ? env : nullptr, "ansi", "vt100", "xterm"};
     for (const char* name : names)
         if (name && tc->Start(name)) return tc;
@@ -651,7 +653,8 @@ std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line) {
     }
     PrepareUtf8();
     int fd = -1;
-    const char* dev = std::getenv("QRIX_CONSOLE");
+    const auto& console = TheSettings().console;
+    const char* dev = console ? console->c_str() : nullptr;
     if (dev && *dev) {
         fd = open(dev, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0 && !isatty(fd)) {

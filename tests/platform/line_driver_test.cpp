@@ -2,6 +2,7 @@
 // operations on top): socket lines with telnet, ptys as serial lines, the
 // door's standard input and output (in a child process), the telnet
 // listener on loopback, the transmit buffer and the bounded waits.
+#include "platform/settings.h"
 #include "platform/line_driver.h"
 
 #include <gtest/gtest.h>
@@ -696,6 +697,7 @@ TEST_F(PtyLine, StdioTerminalIsRawWhileOpenAndRestoredAfter) {
         slave,
         [] {
             setenv("QRIX_PORT1", "stdio", 1);
+            SetSettings(ReadSettings(0, nullptr));
             termios t0 {};
             tcgetattr(0, &t0);
             auto d = MakeLineDriver();
@@ -735,6 +737,7 @@ TEST_F(LineTest, StdioInputEndingIsCarrierLost) {
         close(in[1]);
         close(out[0]);
         setenv("QRIX_PORT1", "stdio", 1);
+        SetSettings(ReadSettings(0, nullptr));
         auto d = MakeLineDriver();
         if (d->Int14(kInit, 0, 0) != 0x1954) _exit(2);
         d->Int14(kSend, 'o', 0);
