@@ -19,6 +19,7 @@
 #include "comm/output.h"
 #include "door/bbsfiles.h"
 #include "door/crc.h"
+#include "comm/input.h"
 #include "door/globals.h"
 #include "door/prep.h"
 #include "platform/console.h"
@@ -137,6 +138,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     std::memset(&st, 0, sizeof st);
     ResetGlobals();
     SetLineSettings(ReadLineSettings());
+    ResetInput();
     std::strcpy(st.bbsdir, ".");
     if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
     const Settings& cfg = TheSettings();
