@@ -354,6 +354,7 @@ class TermConsole : public Console {
     attr_t AttrFor(uint8_t pc, short* pair) const;
     void DrawCell(int x, int y, const Cell& c);
     int Decode(int rc, wint_t wc);
+    bool SkipUnknownSequence();
 
     int fd_ = -1;
     FILE* out_ = nullptr;
@@ -579,8 +580,30 @@ int TermConsole::poll_key() {
         int rc = wget_wch(stdscr, &wc);
         if (rc == ERR) return -1;
         int k = Decode(rc, wc);
+        if (k == 27 && SkipUnknownSequence()) continue;
         if (k >= 0) return k;
     }
+}
+
+// curses hands over an ESC by itself when the bytes after it are no key it
+// knows: Alt with a letter (ESC x), or a sequence of a key without a
+// meaning here. Those bytes are already there; they are read up to the end
+// of the sequence and dropped, so that only the Esc key reads as Esc.
+// Returns false for a lone ESC (nothing after it).
+bool TermConsole::SkipUnknownSequence() {
+    wint_t wc = 0;
+    if (wget_wch(stdscr, &wc) == ERR) return false;
+    if (wc == L'[') {
+        // Parameters and intermediates (20h-3Fh) up to the final byte.
+        for (int i = 0; i < 64; i++) {
+            int rc = wget_wch(stdscr, &wc);
+            if (rc == ERR || rc == KEY_CODE_YES) break;
+            if (wc < 0x20 || wc > 0x3F) break;
+        }
+    } else if (wc == L'O') {
+        wget_wch(stdscr, &wc);
+    }
+    return true;
 }
 
 void TermConsole::wait_key(int timeout_ms) {

@@ -495,6 +495,21 @@ INSTANTIATE_TEST_SUITE_P(Keys, TermConsoleKeys, ::testing::ValuesIn(kKeys),
                              return n;
                          });
 
+// Alt with a key, and sequences of keys that mean nothing here: not Esc
+// (which would end the visit), nothing at all.
+TEST_F(TermConsoleTest, OnlyTheEscKeyIsEsc) {
+    Open("xterm");
+    const char* typed[] = {"\x1bx", "\x1bX", "\x1b" "1", "\x1b\x1b", "\x1b[99~", "\x1b[1;5A",
+                           "\x1b[?1;2c", "\x1b[200~", "\x1bO5", "\x1b[1;3P"};
+    for (const char* t : typed) {
+        pty_->type(std::string(t) + "a");
+        EXPECT_EQ(NextKey(*con_), 'a') << Printable(t);
+        EXPECT_EQ(con_->poll_key(), -1) << Printable(t);
+    }
+    pty_->type("\x1b");
+    EXPECT_EQ(NextKey(*con_), 27);
+}
+
 TEST_F(TermConsoleTest, ExtendedKeyReadsAsZeroThenScanCode) {
     Open("xterm");
     pty_->type("\x1bOA");
