@@ -8,6 +8,9 @@
 // sequence (Insert, function keys, modified keys) is dropped. A sequence cut
 // by a pause waits kSequenceWaitMs for the rest, then what came of it is
 // dropped.
+//
+// With QRIX_IDLE_SECONDS set, a wait that long for a key from either side
+// ends the visit: quit, as from the caller's Q.
 #include "comm/input.h"
 
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "comm/linemode.h"
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 
 namespace {
@@ -29,6 +33,9 @@ constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 7
 
 RemoteKeys g_keys;
 long long g_pending_since = 0;  // when the half-read sequence began, ms
+// The visit was idle for QRIX_IDLE_SECONDS: every call from then on is a
+// quit, so that the tag list and then the file list both end.
+bool g_idle_over = false;
 
 long long NowMs() {
     timespec ts{};
@@ -149,11 +156,18 @@ int RemoteKeys::Feed(uint8_t b) {
 void ResetInput() {
     g_keys.Abandon();
     g_pending_since = 0;
+    g_idle_over = false;
 }
 
 int Input() {
+    const long long idle_ms = TheSettings().idle_seconds * 1000LL;
+    long long last = NowMs();  // the last sign of life from either side
     for (;;) {
-        if (FslCD() || StopRequested()) return 255;
+        if (FslCD() || StopRequested() || g_idle_over) return 255;
+        if (idle_ms > 0 && NowMs() - last >= idle_ms) {
+            g_idle_over = true;
+            return 255;
+        }
         if (kbhit()) {
             int c = getch();
             if (c == 0) return getch();
@@ -162,6 +176,7 @@ int Input() {
         }
         while (Fsl_kbhit()) {
             const uint8_t b = static_cast<uint8_t>(Fsl_Recv());
+            last = NowMs();
             const bool was_pending = g_keys.Pending();
             int k = g_keys.Feed(b);
             if (g_keys.Pending() && !was_pending) g_pending_since = NowMs();
@@ -180,6 +195,10 @@ int Input() {
             } else if (left < wait_ms) {
                 wait_ms = static_cast<int>(left);
             }
+        }
+        if (idle_ms > 0) {
+            const long long left = last + idle_ms - NowMs();
+            if (left < wait_ms) wait_ms = left < 1 ? 1 : static_cast<int>(left);
         }
         Console& con = TheConsole();
         con.present();

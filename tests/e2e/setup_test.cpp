@@ -31,3 +31,49 @@ TEST(Setup, OnlyTheOperatorsEscKeyEndsTheVisit) {
     ASSERT_EQ(write(d.op.master, "\x1b", 1), 1);
     EXPECT_EQ(d.wait(5000), 0);
 }
+
+// A caller who walks away: after QRIX_IDLE_SECONDS without a key the visit
+// ends as if Q had been pressed, from the file list or the tag list.
+TEST(Setup, IdleCallerIsLetGoWithTheTagsWritten) {
+    for (bool in_tag_list : {false, true}) {
+        E2eBbs b(5);
+        DoorProcess d;
+        b.setup(d, LineKind::kDevice, false);
+        d.env["QRIX_IDLE_SECONDS"] = "1";
+        ASSERT_TRUE(d.start());
+        d.read_caller(100, 3000);
+        d.send(" ");
+        d.read_caller(100, 3000);
+        if (in_tag_list) d.send("E");
+        EXPECT_EQ(d.wait(6000), 0) << (in_tag_list ? "tag list" : "file list");
+        std::string list = rec::ReadFile(b.bbs.TagListPath());
+        ASSERT_EQ(list.size(), 50u);
+        EXPECT_EQ(rec::ParseTagRec(list).name, "FILE0001.ZIP");
+    }
+}
+
+// A telnet caller who connects and says nothing, and no setting: still
+// there after a while; with the setting, let go.
+TEST(Setup, SilentSocketCallerIsLetGo) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kSocket, false);
+    d.operator_console = false;
+    d.env["QRIX_IDLE_SECONDS"] = "2";
+    ASSERT_TRUE(d.start());
+    d.read_caller(1000, 1500);
+    EXPECT_TRUE(StillRuns(d)) << "let go before the time";
+    EXPECT_EQ(d.wait(6000), 0);
+}
+
+TEST(Setup, WithoutTheIdleSettingTheDoorWaits) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kSocket, false);
+    d.operator_console = false;
+    ASSERT_TRUE(d.start());
+    d.read_caller(2500, 2500);
+    EXPECT_TRUE(StillRuns(d));
+    d.send("Q");
+    EXPECT_EQ(d.wait(5000), 0);
+}
