@@ -175,6 +175,14 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     keyrepeat();
     // Who is calling, and how.
     ExitInfo(st.name, st.location, &st.baud);
+    if (PORT == -1 && !TheConsole().has_terminal() && host.local_console &&
+        host.local_console()) {
+        // Standard input and output were kept for the line; the call is
+        // local, so they are the operator's terminal.
+        textbackground(0);
+        clrscr();
+        keyrepeat();
+    }
     if (PORT == -1 && !TheConsole().has_terminal()) {
         operator_msg("qrix: local mode needs the operator's terminal, and there is none.\n");
         Shutdown(st);

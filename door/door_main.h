@@ -1,6 +1,7 @@
 // The door's main flow: one call is one caller's visit, start to end.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/settings.h"
 
@@ -11,6 +12,11 @@ struct DoorHost {
     // line and environment already; otherwise the visit reads them from
     // argv and the environment as it starts.
     bool settings_read = false;
+    // Called when the call turns out local (no drop file, or baud 0) and
+    // the console is no terminal: the executable makes standard input and
+    // output the local console if they were kept for the caller's line and
+    // are a terminal. True when the console is a terminal now.
+    std::function<bool()> local_console;
 };
 
 // Runs the door with the command line's arguments (argv[0] is not read).

@@ -77,3 +77,33 @@ TEST(Setup, WithoutTheIdleSettingTheDoorWaits) {
     d.send("Q");
     EXPECT_EQ(d.wait(5000), 0);
 }
+
+// QRIX_PORT1=stdio and the call turns out local (baud 0, or no drop file):
+// standard input and output, a terminal, are the operator's, in local mode.
+TEST(Setup, LocalCallOnStandardIoRunsLocalModeThere) {
+    for (bool drop_file : {true, false}) {
+        E2eBbs b(5);
+        DoorProcess d;
+        b.setup(d, LineKind::kStdio, false, 0);
+        d.operator_console = false;
+        if (!drop_file) unlink((b.bbs.nodedir + "/exitinfo.bbs").c_str());
+        d.stderr_path = b.bbs.root / "err";
+        ASSERT_TRUE(d.start());
+        VtermScreen term;
+        term.feed_utf8(d.read_caller(300, 5000));
+        const char* what = drop_file ? "baud 0" : "no drop file";
+        EXPECT_NE(term.row_text(25).find("Local Mode. <Esc> to quit"), std::string::npos)
+            << what << ": " << term.row_text(25);
+        EXPECT_NE(term.row_text(3).find("FILE0001.ZIP"), std::string::npos) << what;
+        d.send(" ");
+        d.read_caller(200, 2000);
+        d.send("\x1b");
+        EXPECT_EQ(d.wait(5000), 0) << what;
+        EXPECT_EQ(rec::ReadFile(b.bbs.root / "err").find("needs the operator's terminal"),
+                  std::string::npos)
+            << what;
+        std::string list = rec::ReadFile(b.bbs.TagListPath());
+        ASSERT_EQ(list.size(), 50u) << what;
+        EXPECT_EQ(rec::ParseTagRec(list).name, "FILE0001.ZIP");
+    }
+}
