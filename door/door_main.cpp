@@ -3,11 +3,14 @@
 // writing the tag list, and the shut-down every path ends in.
 #include "door/door_main.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "ansi/player.h"
 #include "browse/selection.h"
@@ -23,6 +26,8 @@
 #include "door/globals.h"
 #include "door/prep.h"
 #include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/notes.h"
 #include "radb/fdb.h"
 #include "radb/taglist.h"
 
@@ -122,6 +127,17 @@ void StatusLine(const DoorStorage& st) {
     gotoxy(len < Screen::W ? len + 1 : Screen::W, 25);
 }
 
+// Why the file at `path` could not be had, for the operator's line; `e`
+// is the error the attempt left.
+const char* Reason(const char* path, int e) {
+    struct stat sb;
+    const std::string p = FindPath(path);
+    if (::stat(p.c_str(), &sb) != 0) return std::strerror(errno);
+    if (!S_ISREG(sb.st_mode)) return "not a regular file";
+    if (e == EWOULDBLOCK) return "held by another program";
+    return e ? std::strerror(e) : "cannot be read";
+}
+
 SelectionEnd FileList(DoorStorage& st) {
     return Selection(st.filenames, st.n, kFileListLayout, st.FileBasePath, st.files, &st.tags);
 }
@@ -161,7 +177,8 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     // The door's own directory.
     DeriveHomeDir(host.exe_path, st.HomeDir);
     // The syntax request.
-    if (arg && strcasecmp(arg, "/?") == 0) {
+    if (arg && (strcasecmp(arg, "/?") == 0 || std::strcmp(arg, "-h") == 0 ||
+                std::strcmp(arg, "--help") == 0)) {
         operator_msg("\nSyntax: QRIX.EXE *P *X *M\n\n (*P is the serial port number)");
         Shutdown(st);
         return 0;
@@ -212,14 +229,23 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         lprintf("%s", cs);
     }
     // Where the file database is.
+    errno = 0;
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
+        OperatorNote("qrix: configuration %s: %s", st.cfgpath, Reason(st.cfgpath, errno));
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
         Shutdown(st);
         return 0;
     }
     // The area's files.
+    errno = 0;
     st.n = ReadFdb(st.FileBasePath, st.files);
-    if (st.n == -1) return FailCleared(st, "La base de fichiers RA est introuvable!");
+    if (st.n == -1) {
+        const int e = errno;
+        const std::string hdr =
+            std::string(st.FileBasePath) + "/hdr/fdb" + std::to_string(Area) + ".hdr";
+        OperatorNote("qrix: file database %s: %s", hdr.c_str(), Reason(hdr.c_str(), e));
+        return FailCleared(st, "La base de fichiers RA est introuvable!");
+    }
     // The tags so far, and the names to show.
     // A list that is there but cannot be read is left as it is.
     static char unread[PATH_MAX + 128];

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/line_backend.h"
+#include "platform/notes.h"
 #include "platform/settings.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
@@ -212,7 +213,7 @@ bool LineDriver::Open(uint16_t dx) {
     if (!line) {
         // To the operator's error stream only: standard output may be the
         // caller's line.
-        if (!why.empty()) std::fprintf(stderr, "qrix: port %ld: %s\n", portArg, why.c_str());
+        if (!why.empty()) OperatorNote("qrix: port %ld: %s", portArg, why.c_str());
         return false;
     }
     line_ = std::move(line);

@@ -24,6 +24,7 @@
 #include <wchar.h>
 
 #include "platform/headless_console.h"
+#include "platform/notes.h"
 #include "platform/settings.h"
 #include "platform/stop.h"
 
@@ -439,6 +440,7 @@ bool TermConsole::Start(const char* name) {
     g_exit.screen = &scr;
     g_active = this;
     g_exit.armed = 1;
+    HoldOperatorNotes();
     return true;
 }
 
@@ -534,6 +536,19 @@ void TermConsole::present() {
         }
     std::memcpy(last_.cells, scr.cells, sizeof last_.cells);
     full_ = false;
+    if (rows_ < Screen::H || cols_ < Screen::W) {
+        // What does not fit is cut off; the operator is told on the last
+        // line, drawn over the screen each time.
+        char note[160];
+        std::snprintf(note, sizeof note,
+                      "qrix: this terminal is %dx%d, the door needs 80x25: part of the screen is not shown",
+                      cols_, rows_);
+        char line[Screen::W + 1];
+        std::snprintf(line, sizeof line, "%-*.*s", w, w, note);
+        wattr_set(stdscr, A_REVERSE, 0, nullptr);
+        mvwaddnstr(stdscr, rows_ - 1, 0, line, w);
+        wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    }
 
     int vis = scr.cursor_visible ? 1 : 0;
     if (vis != cursor_state_) {
@@ -628,6 +643,7 @@ void TermConsole::shutdown() {
     if (g_exit.saved_termios) tcsetattr(fd_, TCSADRAIN, &g_exit.termios);
     if (g_exit.newline_before_dump) WriteAll(fd_, "\r\n", 2);
     DumpScreen(fd_, scr);
+    ReleaseOperatorNotes(fd_);
     delscreen(sp_);
     sp_ = nullptr;
     g_exit.screen = nullptr;

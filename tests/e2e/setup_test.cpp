@@ -1,6 +1,7 @@
 // The real door as sysops set it up: the operator's keys, a local call on
 // standard input and output, errors the operator can read, idle callers.
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,5 +106,94 @@ TEST(Setup, LocalCallOnStandardIoRunsLocalModeThere) {
         std::string list = rec::ReadFile(b.bbs.TagListPath());
         ASSERT_EQ(list.size(), 50u) << what;
         EXPECT_EQ(rec::ParseTagRec(list).name, "FILE0001.ZIP");
+    }
+}
+
+// An operator's terminal of 80x24 cuts off the status line: it says so on
+// its last line.
+TEST(Setup, SmallOperatorTerminalGetsANotice) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    struct winsize ws {};
+    ws.ws_row = 24;
+    ws.ws_col = 80;
+    ASSERT_EQ(ioctl(d.op.master, TIOCSWINSZ, &ws), 0);
+    ASSERT_TRUE(d.start());
+    std::string c, o;
+    d.read_both(c, o);
+    VtermScreen op(24, 80);
+    op.feed_utf8(o);
+    EXPECT_NE(op.row_text(24).find("qrix: this terminal is 80x24, the door needs 80x25"),
+              std::string::npos)
+        << op.row_text(24);
+    EXPECT_NE(op.row_text(3).find("FILE0001.ZIP"), std::string::npos);
+    d.send("Q");
+    EXPECT_EQ(d.wait(5000), 0);
+}
+
+// A port that cannot be opened, with the operator's terminal up: after the
+// door's screen is gone, one plain line names the device and the reason.
+TEST(Setup, PortFailureIsReadableAfterTheScreen) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kNone, false);
+    d.env["QRIX_PORT1"] = "/nonexistent/ttyQ";
+    ASSERT_TRUE(d.start());
+    std::string o = d.read_operator(300, 5000);
+    EXPECT_EQ(d.wait(5000), 0);
+    o += d.read_operator(100, 1000);
+    const std::string want = "qrix: port 1: /nonexistent/ttyQ: No such file or directory\n";
+    ASSERT_NE(o.find(want), std::string::npos) << o;
+    // It comes after the screen's last drawing.
+    EXPECT_EQ(o.find("\x1b", o.find(want)), std::string::npos);
+}
+
+// The file database missing, with the operator's terminal up: the door's
+// own text on the screen, then the path and the reason in a plain line.
+TEST(Setup, MissingFileDatabaseNamesThePath) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    ASSERT_EQ(unlink(b.bbs.HdrPath(1).c_str()), 0);
+    ASSERT_TRUE(d.start());
+    std::string c, o;
+    d.read_both(c, o);
+    EXPECT_EQ(d.wait(5000), 0);
+    o += d.read_operator(100, 1000);
+    const std::string want =
+        "qrix: file database " + b.bbs.filesdir + "/hdr/fdb1.hdr: No such file or directory\n";
+    EXPECT_NE(o.find(want), std::string::npos) << o;
+}
+
+// RA longer than the 70 characters of DOS: the door starts all the same.
+TEST(Setup, LongRaIsUsed) {
+    E2eBbs b(5);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    const std::string link = b.bbs.root / (std::string(90, 'r') + "-home");
+    ASSERT_EQ(symlink(b.bbs.bbsdir.c_str(), link.c_str()), 0);
+    d.env["RA"] = link;
+    ASSERT_TRUE(d.start());
+    VtermScreen caller;
+    caller.feed(d.read_caller());
+    EXPECT_NE(caller.row_text(3).find("FILE0001.ZIP"), std::string::npos) << caller.row_text(3);
+    d.send("Q");
+    EXPECT_EQ(d.wait(5000), 0);
+}
+
+// -h and --help are the syntax request, as /? is.
+TEST(Setup, HelpOptionsShowTheSyntax) {
+    for (const char* opt : {"-h", "--help", "/?"}) {
+        rec::TempDir t;
+        DoorProcess d;
+        d.line = LineKind::kNone;
+        d.operator_console = false;
+        d.args = {opt};
+        d.cwd = t.path();
+        d.stderr_path = t / "err";
+        ASSERT_TRUE(d.start());
+        EXPECT_EQ(d.wait(5000), 0);
+        EXPECT_EQ(rec::ReadFile(t / "err").rfind("\nSyntax: QRIX.EXE *P *X *M", 0), 0u) << opt;
     }
 }

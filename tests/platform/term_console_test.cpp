@@ -244,14 +244,16 @@ TEST_F(TermConsoleTest, CursorFollowsTheModelAndItsVisibility) {
 TEST_F(TermConsoleTest, SmallerTerminalShowsWhatFits) {
     Open("xterm", 10, 40);
     Put(con_->scr, 0, 0, "top left", 0x07);
-    Put(con_->scr, 36, 9, "edge of it", 0x07);
+    Put(con_->scr, 36, 8, "edge of it", 0x07);
     Put(con_->scr, 50, 20, "unseen", 0x07);
     con_->scr.gotoxy(70, 22);
     con_->present();
     VtermScreen vt(10, 40);
     vt.feed_utf8(pty_->drain());
     EXPECT_EQ(vt.row_text(1).substr(0, 8), "top left");
-    EXPECT_EQ(vt.row_text(10).substr(36), "edge");
+    EXPECT_EQ(vt.row_text(9).substr(36), "edge");
+    // The last line tells the operator.
+    EXPECT_EQ(vt.row_text(10), "qrix: this terminal is 40x10, the door n");
 }
 
 TEST_F(TermConsoleTest, LargerTerminalShowsTheScreenTopLeft) {
