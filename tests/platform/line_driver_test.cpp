@@ -578,10 +578,9 @@ TEST_F(PtyLine, RawWhileOpenSettingsBackWithoutHupclAfterDeinit) {
 
     d->Int14(kDeinit, 0, 0);
     termios back = Now();
-    EXPECT_EQ(back.c_cflag & HUPCL, 0u);  // closing does not drop DTR
-    termios want = before;
-    want.c_cflag &= ~HUPCL;
-    EXPECT_TRUE(SameSettings(back, want));
+    // Given back as found, HUPCL too: a BBS that hangs up by it still does.
+    EXPECT_EQ(back.c_cflag & HUPCL, static_cast<tcflag_t>(HUPCL));
+    EXPECT_TRUE(SameSettings(back, before));
 }
 
 TEST_F(PtyLine, DestructorPutsTheSettingsBackToo) {
@@ -591,7 +590,6 @@ TEST_F(PtyLine, DestructorPutsTheSettingsBackToo) {
         EXPECT_EQ(Now().c_lflag & ICANON, 0u);
     }
     termios want = before;
-    want.c_cflag &= ~HUPCL;
     EXPECT_TRUE(SameSettings(Now(), want));
 }
 
@@ -601,7 +599,6 @@ TEST_F(PtyLine, RestoreLinesOnExitPutsTheSettingsBackWhileOpen) {
     EXPECT_EQ(Now().c_lflag & ICANON, 0u);
     RestoreLinesOnExit();
     termios want = before;
-    want.c_cflag &= ~HUPCL;
     EXPECT_TRUE(SameSettings(Now(), want));
     RestoreLinesOnExit();  // again: harmless
 }
@@ -657,7 +654,6 @@ TEST_F(PtyLine, TerminalDescriptorIsASerialLine) {
     EXPECT_EQ(Hex(ReadFor(pty.master, 1)), "FF ");
     d->Int14(kDeinit, 0, 1);
     termios want = before;
-    want.c_cflag &= ~HUPCL;
     EXPECT_TRUE(SameSettings(Now(), want));
     EXPECT_GE(fcntl(fd, F_GETFD), 0);  // the BBS's descriptor stays open
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
