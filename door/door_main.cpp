@@ -167,8 +167,12 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         if (crc == kCrcUnreadable)
             operator_msg("\nqrix: cannot read its own executable %s for the self-check: %s\n\n",
                          host.exe_path ? host.exe_path : "", std::strerror(err));
-        else if (crc != kCrcOk)
+        else if (crc != kCrcOk) {
             operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
+            OperatorNote(
+                "qrix: the executable was changed, for example stripped: install it with make "
+                "install");
+        }
         if (crc != kCrcOk) {
             TheConsole().present();
             return 0;
