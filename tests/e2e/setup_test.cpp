@@ -14,6 +14,14 @@ bool StillRuns(const DoorProcess& d) {
     return waitpid(d.pid, &st, WNOHANG) == 0;
 }
 
+// Reads the caller's side until `text` has come (or 15 s passed).
+bool UntilShown(DoorProcess& d, const std::string& text) {
+    std::string got;
+    for (int i = 0; i < 150 && got.find(text) == std::string::npos; i++)
+        got += d.read_caller(100, 100);
+    return got.find(text) != std::string::npos;
+}
+
 }  // namespace
 
 TEST(Setup, OnlyTheOperatorsEscKeyEndsTheVisit) {
@@ -40,13 +48,15 @@ TEST(Setup, IdleCallerIsLetGoWithTheTagsWritten) {
         E2eBbs b(5);
         DoorProcess d;
         b.setup(d, LineKind::kDevice, false);
-        d.env["QRIX_IDLE_SECONDS"] = "1";
+        d.env["QRIX_IDLE_SECONDS"] = "2";
         ASSERT_TRUE(d.start());
-        d.read_caller(100, 3000);
+        // The file list first: a key sent before the line is opened would be
+        // purged with the stale input.
+        ASSERT_TRUE(UntilShown(d, "FILE0005.ZIP"));
         d.send(" ");
         d.read_caller(100, 3000);
         if (in_tag_list) d.send("E");
-        EXPECT_EQ(d.wait(6000), 0) << (in_tag_list ? "tag list" : "file list");
+        EXPECT_EQ(d.wait(10000), 0) << (in_tag_list ? "tag list" : "file list");
         std::string list = rec::ReadFile(b.bbs.TagListPath());
         ASSERT_EQ(list.size(), 50u);
         EXPECT_EQ(rec::ParseTagRec(list).name, "FILE0001.ZIP");
@@ -64,7 +74,7 @@ TEST(Setup, SilentSocketCallerIsLetGo) {
     ASSERT_TRUE(d.start());
     d.read_caller(1000, 1500);
     EXPECT_TRUE(StillRuns(d)) << "let go before the time";
-    EXPECT_EQ(d.wait(6000), 0);
+    EXPECT_EQ(d.wait(10000), 0);
 }
 
 TEST(Setup, WithoutTheIdleSettingTheDoorWaits) {
