@@ -153,10 +153,10 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     static DoorStorage st;
     std::memset(&st, 0, sizeof st);
     ResetGlobals();
+    if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
     SetLineSettings(ReadLineSettings());
     ResetInput();
     std::strcpy(st.bbsdir, ".");
-    if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
     const Settings& cfg = TheSettings();
     const char* arg = cfg.arg ? cfg.arg->c_str() : nullptr;
 

@@ -31,6 +31,8 @@ const Row kRows[] = {
     {"QRIX_TELNET_WAIT", [](Settings& s, const char* v) { s.telnet_wait_s = Number(v, 1, 86400, 0); }},
     {"QRIX_IDLE_SECONDS",
      [](Settings& s, const char* v) { s.idle_seconds = Number(v, 0, 7 * 86400, 0); }},
+    {"QRIX_CHARSET", [](Settings& s, const char* v) { s.charset = v; }},
+    {"QRIX_OUTPUT", [](Settings& s, const char* v) { s.output = v; }},
 };
 
 // The variables whose names carry a number or a letter.

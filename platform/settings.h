@@ -25,6 +25,10 @@ struct Settings {
     int taglist_recno_base = 0;             // QRIX_TAGLIST_RECNO_BASE: 0 or 1
     long telnet_wait_s = 0;                 // QRIX_TELNET_WAIT: 0 for the default
     long idle_seconds = 0;                  // QRIX_IDLE_SECONDS: 0 for never
+    // The line modes' texts, read as they are (comm/linemode says what
+    // they mean).
+    std::optional<std::string> charset;  // QRIX_CHARSET
+    std::optional<std::string> output;   // QRIX_OUTPUT
 
     // QRIX_PORT<n>, or nullptr when it is not set.
     const char* PortSpec(long n) const;

@@ -38,7 +38,11 @@ TEST(Settings, EveryVariableIsTaken) {
     ScopedEnv p12("QRIX_PORT12", "fd:3");
     ScopedEnv dc("QRIX_DRIVE_C", "/srv/c");
     ScopedEnv dd("QRIX_DRIVE_d", "/srv/d");
+    ScopedEnv cs("QRIX_CHARSET", "utf8");
+    ScopedEnv out("QRIX_OUTPUT", "lean");
     Settings s = Read({"1"});
+    EXPECT_EQ(s.charset.value_or(""), "utf8");
+    EXPECT_EQ(s.output.value_or(""), "lean");
     EXPECT_EQ(s.ra.value_or(""), "C:\\RA");
     EXPECT_EQ(s.console.value_or(""), "/dev/tty9");
     EXPECT_EQ(s.taglist_recno_base, 1);
