@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t kMaxNotes = 32;  // more failures than this are one run gone wrong
+constexpr size_t kMaxNotes = 32; // more failures than this are one run gone wrong
 constexpr size_t kMaxLine = 512;
 
 bool g_hold = false;
@@ -30,7 +30,7 @@ void WriteAll(int fd, const std::string& s) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void OperatorNote(const char* fmt, ...) {
     char buf[kMaxLine];
@@ -52,10 +52,13 @@ void OperatorNote(const char* fmt, ...) {
     if (Held().size() < kMaxNotes) Held().push_back(line);
 }
 
-void HoldOperatorNotes() { g_hold = true; }
+void HoldOperatorNotes() {
+    g_hold = true;
+}
 
 void ReleaseOperatorNotes(int fd) {
     g_hold = false;
-    for (const std::string& l : Held()) WriteAll(fd, l);
+    for (const std::string& l : Held())
+        WriteAll(fd, l);
     Held().clear();
 }

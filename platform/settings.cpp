@@ -28,7 +28,8 @@ const Row kRows[] = {
     {"QRIX_CONSOLE", [](Settings& s, const char* v) { s.console = v; }},
     {"QRIX_TAGLIST_RECNO_BASE",
      [](Settings& s, const char* v) { s.taglist_recno_base = std::strcmp(v, "1") == 0 ? 1 : 0; }},
-    {"QRIX_TELNET_WAIT", [](Settings& s, const char* v) { s.telnet_wait_s = Number(v, 1, 86400, 0); }},
+    {"QRIX_TELNET_WAIT",
+     [](Settings& s, const char* v) { s.telnet_wait_s = Number(v, 1, 86400, 0); }},
     {"QRIX_IDLE_SECONDS",
      [](Settings& s, const char* v) { s.idle_seconds = Number(v, 0, 7 * 86400, 0); }},
     {"QRIX_CHARSET", [](Settings& s, const char* v) { s.charset = v; }},
@@ -60,7 +61,7 @@ Settings& Current() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 const char* Settings::PortSpec(long n) const {
     auto it = ports.find(n);
@@ -75,11 +76,13 @@ const char* Settings::DriveRoot(char letter) const {
 }
 
 int16_t ParsePort(const char* s) {
-    while (*s == ' ' || *s == '\t') s++;
+    while (*s == ' ' || *s == '\t')
+        s++;
     bool neg = false;
     if (*s == '+' || *s == '-') neg = *s++ == '-';
     uint32_t v = 0;
-    while (*s >= '0' && *s <= '9') v = v * 10 + static_cast<uint32_t>(*s++ - '0');
+    while (*s >= '0' && *s <= '9')
+        v = v * 10 + static_cast<uint32_t>(*s++ - '0');
     if (neg) v = 0u - v;
     return static_cast<int16_t>(static_cast<uint16_t>(v));
 }
@@ -107,6 +110,10 @@ Settings ReadSettings(int argc, const char* const* argv) {
     return s;
 }
 
-const Settings& TheSettings() { return Current(); }
+const Settings& TheSettings() {
+    return Current();
+}
 
-void SetSettings(const Settings& s) { Current() = s; }
+void SetSettings(const Settings& s) {
+    Current() = s;
+}

@@ -17,18 +17,18 @@ struct Settings {
     std::optional<std::string> arg;
     int16_t port = 0;
 
-    std::optional<std::string> ra;          // RA: the BBS's home directory
-    std::optional<std::string> term;        // TERM
-    std::optional<std::string> console;     // QRIX_CONSOLE: the operator's terminal device
-    std::map<long, std::string> ports;      // QRIX_PORT<n>, by n
-    std::optional<std::string> drives[26];  // QRIX_DRIVE_<letter>, A to Z (upper case wins)
-    int taglist_recno_base = 0;             // QRIX_TAGLIST_RECNO_BASE: 0 or 1
-    long telnet_wait_s = 0;                 // QRIX_TELNET_WAIT: 0 for the default
-    long idle_seconds = 0;                  // QRIX_IDLE_SECONDS: 0 for never
+    std::optional<std::string> ra;         // RA: the BBS's home directory
+    std::optional<std::string> term;       // TERM
+    std::optional<std::string> console;    // QRIX_CONSOLE: the operator's terminal device
+    std::map<long, std::string> ports;     // QRIX_PORT<n>, by n
+    std::optional<std::string> drives[26]; // QRIX_DRIVE_<letter>, A to Z (upper case wins)
+    int taglist_recno_base = 0;            // QRIX_TAGLIST_RECNO_BASE: 0 or 1
+    long telnet_wait_s = 0;                // QRIX_TELNET_WAIT: 0 for the default
+    long idle_seconds = 0;                 // QRIX_IDLE_SECONDS: 0 for never
     // The line modes' texts, read as they are (comm/linemode says what
     // they mean).
-    std::optional<std::string> charset;  // QRIX_CHARSET
-    std::optional<std::string> output;   // QRIX_OUTPUT
+    std::optional<std::string> charset; // QRIX_CHARSET
+    std::optional<std::string> output;  // QRIX_OUTPUT
 
     // QRIX_PORT<n>, or nullptr when it is not set.
     const char* PortSpec(long n) const;

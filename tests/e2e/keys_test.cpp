@@ -11,26 +11,24 @@ namespace {
 struct KeyCase {
     const char* name;
     const char* bytes;
-    const char* same_as;  // the remote map's byte for the same key; "" for none
+    const char* same_as; // the remote map's byte for the same key; "" for none
 };
 
 const KeyCase kKeys[] = {
-    {"CsiUp", "\x1b[A", "8"},        {"CsiDown", "\x1b[B", "2"},
-    {"CsiRight", "\x1b[C", "6"},     {"CsiLeft", "\x1b[D", "4"},
-    {"Ss3Up", "\x1bOA", "8"},        {"Ss3Down", "\x1bOB", "2"},
-    {"Ss3Right", "\x1bOC", "6"},     {"Ss3Left", "\x1bOD", "4"},
-    {"CsiH", "\x1b[H", "G"},         {"Csi1Tilde", "\x1b[1~", "G"},
-    {"Ss3H", "\x1bOH", "G"},         {"CsiF", "\x1b[F", "O"},
-    {"Csi4Tilde", "\x1b[4~", "O"},   {"CsiK", "\x1b[K", "O"},
-    {"Ss3F", "\x1bOF", "O"},         {"Csi5Tilde", "\x1b[5~", "4"},
-    {"CsiV", "\x1b[V", "4"},         {"Csi6Tilde", "\x1b[6~", "6"},
-    {"CsiU", "\x1b[U", "6"},         {"Insert", "\x1b[2~", ""},
-    {"InsertAnsi", "\x1b[@", ""},    {"Delete", "\x1b[3~", ""},
-    {"F1", "\x1bOP", ""},            {"F5", "\x1b[15~", ""},
-    {"CtrlUp", "\x1b[1;5A", ""},     {"ShiftHome", "\x1b[1;2H", ""},
+    {"CsiUp", "\x1b[A", "8"},      {"CsiDown", "\x1b[B", "2"},     {"CsiRight", "\x1b[C", "6"},
+    {"CsiLeft", "\x1b[D", "4"},    {"Ss3Up", "\x1bOA", "8"},       {"Ss3Down", "\x1bOB", "2"},
+    {"Ss3Right", "\x1bOC", "6"},   {"Ss3Left", "\x1bOD", "4"},     {"CsiH", "\x1b[H", "G"},
+    {"Csi1Tilde", "\x1b[1~", "G"}, {"Ss3H", "\x1bOH", "G"},        {"CsiF", "\x1b[F", "O"},
+    {"Csi4Tilde", "\x1b[4~", "O"}, {"CsiK", "\x1b[K", "O"},        {"Ss3F", "\x1bOF", "O"},
+    {"Csi5Tilde", "\x1b[5~", "4"}, {"CsiV", "\x1b[V", "4"},        {"Csi6Tilde", "\x1b[6~", "6"},
+    {"CsiU", "\x1b[U", "6"},       {"Insert", "\x1b[2~", ""},      {"InsertAnsi", "\x1b[@", ""},
+    {"Delete", "\x1b[3~", ""},     {"F1", "\x1bOP", ""},           {"F5", "\x1b[15~", ""},
+    {"CtrlUp", "\x1b[1;5A", ""},   {"ShiftHome", "\x1b[1;2H", ""},
 };
 
-void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const KeyCase& k, std::ostream* os) {
+    *os << k.name;
+}
 
 // The file name under the bar on the caller's screen (the bar has a blue
 // background), or "" when none shows.
@@ -123,4 +121,4 @@ TEST(KeysWait, ASequenceCutByALongPauseIsGivenUp) {
     EXPECT_EQ(d.wait(5000), 0);
 }
 
-}  // namespace
+} // namespace

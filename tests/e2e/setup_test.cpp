@@ -22,7 +22,7 @@ bool UntilShown(DoorProcess& d, const std::string& text) {
     return got.find(text) != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Setup, OnlyTheOperatorsEscKeyEndsTheVisit) {
     E2eBbs b(5);
@@ -33,7 +33,8 @@ TEST(Setup, OnlyTheOperatorsEscKeyEndsTheVisit) {
     d.read_both(c, o);
     // Alt+x and a Ctrl+Up the door has no use for.
     for (const char* keys : {"\x1bx", "\x1b[1;5A", "\x1b[99~"}) {
-        ASSERT_EQ(write(d.op.master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
+        ASSERT_EQ(write(d.op.master, keys, std::strlen(keys)),
+                  static_cast<ssize_t>(std::strlen(keys)));
         d.read_both(c, o);
         ASSERT_TRUE(StillRuns(d)) << "the door ended after " << testing::PrintToString(keys);
     }

@@ -76,4 +76,4 @@ TEST(Settings, UpperCaseDriveWins) {
     EXPECT_STREQ(Read({}).DriveRoot('C'), "/upper");
 }
 
-}  // namespace
+} // namespace
