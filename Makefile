@@ -1,31 +1,73 @@
-# qrix front door. `make` builds build/qrix; `make test` runs every test
-# (plain and under the sanitizers); `make demo` runs the door on the demo BBS.
+# qrix front door. `make` builds build/qrix; `make install` installs it;
+# `make test` runs every test (plain and under the sanitizers); `make demo`
+# runs the door on the demo BBS.
 
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR    ?= $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS = -DQRIX_WERROR=$(WERROR)
 
-PACKAGES = cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           libncurses-dev libvterm-dev clang libclang-rt-14-dev clang-format
+# Where `make install` puts the door: $(DESTDIR)$(PREFIX)/lib/qrix holds the
+# executable with its start screen and fonts (its own directory, where it
+# looks for them), $(PREFIX)/bin/qrix links to it, and the manual page goes
+# to $(PREFIX)/share/man/man1.
+PREFIX    ?= /usr/local
+DESTDIR   ?=
+DOORDIR    = $(DESTDIR)$(PREFIX)/lib/qrix
+BINDIR     = $(DESTDIR)$(PREFIX)/bin
+MAN1DIR    = $(DESTDIR)$(PREFIX)/share/man/man1
+DOCDIR     = $(DESTDIR)$(PREFIX)/share/doc/qrix
+
+# The door alone needs the first list; tests, benchmarks and fuzzing the
+# second as well.
+BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
+TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev \
+                 clang-format
+PACKAGES       = $(BUILD_PACKAGES) $(TEST_PACKAGES)
 # Only for `make pictures` and `make art`: the independent ANSI renderer.
 PICTURE_PACKAGES = ansilove python3
 NEED     ?= $(PACKAGES)
+
+# No "Entering directory" lines from the build's own make.
+MAKEFLAGS += --no-print-directory
 
 DEMO      = $(CURDIR)/build/demo-bbs
 DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) TERM="$${TERM:-ansi}"
 # The start screen the demo plays: `make demo TAG_ANS=my.ans` tries another.
 TAG_ANS  ?= demo/tag.ans
 
-.PHONY: all deps test test-plain test-sanitize demo demo-telnet pictures art bench fuzz format \
-        format-check clean
+.PHONY: all deps build-deps test test-plain test-sanitize demo demo-telnet pictures art bench \
+        fuzz format format-check clean install uninstall
 
-all: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+# The door alone: no test packages needed.
+all: build-deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRIX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build -j$(JOBS) --target qrix
 
+# The door as built (not stripped: it checks itself), with its start screen
+# and fonts beside it, and the manual page.
+install: all
+	@install -d $(DOORDIR) $(BINDIR) $(MAN1DIR) $(DOCDIR)
+	@install -m 0755 build/qrix $(DOORDIR)/qrix
+	@install -m 0644 demo/tag.ans demo/fonts/pexil.fnt demo/fonts/dos.fnt $(DOORDIR)/
+	@ln -sf ../lib/qrix/qrix $(BINDIR)/qrix
+	@install -m 0644 docs/qrix.1 $(MAN1DIR)/qrix.1
+	@install -m 0644 README.md demo/fonts/LICENSE.dos-fnt.txt demo/fonts/LICENSE.pexil-fnt.txt \
+	  $(DOCDIR)/
+	@echo "Installed $(PREFIX)/bin/qrix (the door and its files in $(PREFIX)/lib/qrix)"
+
+uninstall:
+	@rm -f $(DOORDIR)/qrix $(DOORDIR)/tag.ans $(DOORDIR)/pexil.fnt $(DOORDIR)/dos.fnt \
+	  $(BINDIR)/qrix $(MAN1DIR)/qrix.1 $(DOCDIR)/README.md $(DOCDIR)/LICENSE.dos-fnt.txt \
+	  $(DOCDIR)/LICENSE.pexil-fnt.txt
+	@rmdir $(DOORDIR) $(DOCDIR) 2>/dev/null || true
+	@echo "Removed qrix from $(PREFIX)"
+
 # Missing Debian packages are installed when run as root; otherwise the exact
-# command to run is printed.
+# command to run is printed. `build-deps` checks only what the door needs.
+build-deps:
+	@$(MAKE) --no-print-directory deps NEED="$(BUILD_PACKAGES)"
+
 deps:
 	@missing=""; for p in $(NEED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
@@ -44,16 +86,16 @@ deps:
 test: test-plain test-sanitize
 
 test-plain: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRIX_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build -j$(JOBS)
-	@cd build && ctest -j$(JOBS) --output-on-failure --timeout 600
+	@cd build && ctest -j$(JOBS) --progress --output-on-failure --timeout 600
 
 test-sanitize: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQRIX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQRIX_SANITIZE=ON -DQRIX_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest -j$(JOBS) --output-on-failure --timeout 900
+	  ctest -j$(JOBS) --progress --output-on-failure --timeout 900
 
 # The demo BBS is built under build/ from demo/: configuration, one file area,
 # the door's directory with its start screen and fonts, and a node directory.

@@ -13,6 +13,7 @@
 #include "comm/line_state.h"
 #include "platform/fossil_driver.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 
 namespace {
@@ -39,15 +40,14 @@ long NowMs() {
 
 LineSettings ReadLineSettings() {
     LineSettings s;
-    if (const char* v = std::getenv("QRIX_CHARSET")) {
-        if (std::strcmp(v, "utf8") == 0)
+    const Settings& cfg = TheSettings();
+    if (cfg.charset) {
+        if (*cfg.charset == "utf8")
             s.charset = Charset::kUtf8;
-        else if (std::strcmp(v, "auto") == 0)
+        else if (*cfg.charset == "auto")
             s.charset = Charset::kAuto;
     }
-    if (const char* v = std::getenv("QRIX_OUTPUT")) {
-        if (std::strcmp(v, "lean") == 0) s.output = OutputMode::kLean;
-    }
+    if (cfg.output && *cfg.output == "lean") s.output = OutputMode::kLean;
     return s;
 }
 

@@ -16,8 +16,9 @@ struct LineSettings {
     OutputMode output = OutputMode::kExact;
 };
 
-// QRIX_CHARSET (cp437, utf8, auto) and QRIX_OUTPUT (exact, lean), read from
-// the environment; an unset or unknown value gives the default.
+// QRIX_CHARSET (cp437, utf8, auto) and QRIX_OUTPUT (exact, lean), from the
+// settings read at start (TheSettings()); an unset or unknown value gives the
+// default.
 LineSettings ReadLineSettings();
 // The settings of this run; also forgets an earlier detection and lean state.
 void SetLineSettings(const LineSettings& s);

@@ -16,6 +16,7 @@
 
 #include "door/globals.h"
 #include "platform/dosfile.h"
+#include "platform/settings.h"
 #include "radb/le.h"
 
 namespace {
@@ -51,9 +52,12 @@ double Now() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+LockCall g_lock = flock;
+
 // Opens config.ra and takes an exclusive lock on it, so that no other node
 // reads it while the door does. Another node holding the lock only delays
-// the open: it is retried for about a second. Returns the descriptor, or -1.
+// the open: it is retried for about a second; a lock the file system cannot
+// take is done without. Returns the descriptor, or -1.
 int OpenLocked(const std::string& path) {
     constexpr double kPatience = 1.0;
     double start = Now();
@@ -67,11 +71,16 @@ int OpenLocked(const std::string& path) {
             ::close(fd);
             return -1;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (g_lock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
         int e = errno;
+        // A file system without locks (some network mounts): the file is
+        // read all the same, without the lock.
+        if (e != EWOULDBLOCK && e != EINTR) return fd;
         ::close(fd);
-        if (e != EWOULDBLOCK && e != EINTR) return -1;
-        if (Now() - start >= kPatience) return -1;
+        if (Now() - start >= kPatience) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
         timespec pause{0, 20 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
@@ -99,9 +108,11 @@ int ExitInfo(char* name, char* location, uint16_t* baud) {
     return 0;
 }
 
+void SetConfigLock(LockCall call) { g_lock = call ? call : flock; }
+
 int ReadConfig(char* bbsdir, char* cfgpath, char* FileBasePath) {
-    const char* ra = std::getenv("RA");
-    std::string dir = ra ? std::string(ra).substr(0, kRaMax) : std::string(".");
+    const auto& ra = TheSettings().ra;
+    std::string dir = ra ? *ra : std::string(".");
     dir = MapDosPath(dir);
     DropTrailingSeparator(dir);
     Store(bbsdir, kBbsDirBuf, dir);

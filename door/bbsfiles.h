@@ -7,7 +7,6 @@
 
 constexpr size_t kNameBuf = 36;       // caller's name, 35 characters
 constexpr size_t kLocationBuf = 26;   // caller's location, 25 characters
-constexpr size_t kRaMax = 70;         // characters of RA that are read
 constexpr size_t kCfgDirMax = 60;     // characters of the directory field in config.ra
 // The directories once DOS drives are mapped onto this system's paths,
 // which can be longer than the texts they came from.
@@ -24,3 +23,8 @@ int ExitInfo(char* name, char* location, uint16_t* baud);
 // config.ra in it, and FileBasePath from that file. Returns 0, or 1 when
 // config.ra cannot be opened (cfgpath then holds the path tried).
 int ReadConfig(char* bbsdir, char* cfgpath, char* FileBasePath);
+
+// The call that locks config.ra (flock's form); nullptr puts flock back.
+// Tests give one that fails as a file system without locks does.
+using LockCall = int (*)(int fd, int op);
+void SetConfigLock(LockCall call);

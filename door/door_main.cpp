@@ -3,11 +3,14 @@
 // writing the tag list, and the shut-down every path ends in.
 #include "door/door_main.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "ansi/player.h"
 #include "browse/selection.h"
@@ -19,9 +22,12 @@
 #include "comm/output.h"
 #include "door/bbsfiles.h"
 #include "door/crc.h"
+#include "comm/input.h"
 #include "door/globals.h"
 #include "door/prep.h"
 #include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/notes.h"
 #include "radb/fdb.h"
 #include "radb/taglist.h"
 
@@ -54,16 +60,6 @@ struct DoorStorage {
 };
 
 }  // namespace
-
-int16_t ParsePort(const char* s) {
-    while (*s == ' ' || *s == '\t') s++;
-    bool neg = false;
-    if (*s == '+' || *s == '-') neg = *s++ == '-';
-    uint32_t v = 0;
-    while (*s >= '0' && *s <= '9') v = v * 10 + static_cast<uint32_t>(*s++ - '0');
-    if (neg) v = 0u - v;
-    return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
 
 namespace {
 
@@ -131,6 +127,17 @@ void StatusLine(const DoorStorage& st) {
     gotoxy(len < Screen::W ? len + 1 : Screen::W, 25);
 }
 
+// Why the file at `path` could not be had, for the operator's line; `e`
+// is the error the attempt left.
+const char* Reason(const char* path, int e) {
+    struct stat sb;
+    const std::string p = FindPath(path);
+    if (::stat(p.c_str(), &sb) != 0) return std::strerror(errno);
+    if (!S_ISREG(sb.st_mode)) return "not a regular file";
+    if (e == EWOULDBLOCK) return "held by another program";
+    return e ? std::strerror(e) : "cannot be read";
+}
+
 SelectionEnd FileList(DoorStorage& st) {
     return Selection(st.filenames, st.n, kFileListLayout, st.FileBasePath, st.files, &st.tags);
 }
@@ -146,9 +153,12 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     static DoorStorage st;
     std::memset(&st, 0, sizeof st);
     ResetGlobals();
+    if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
     SetLineSettings(ReadLineSettings());
+    ResetInput();
     std::strcpy(st.bbsdir, ".");
-    const char* arg = argc > 1 ? argv[1] : nullptr;
+    const Settings& cfg = TheSettings();
+    const char* arg = cfg.arg ? cfg.arg->c_str() : nullptr;
 
     // The executable must be the one that was built.
     if (host.check_crc) {
@@ -157,8 +167,12 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         if (crc == kCrcUnreadable)
             operator_msg("\nqrix: cannot read its own executable %s for the self-check: %s\n\n",
                          host.exe_path ? host.exe_path : "", std::strerror(err));
-        else if (crc != kCrcOk)
+        else if (crc != kCrcOk) {
             operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
+            OperatorNote(
+                "qrix: the executable was changed, for example stripped: install it with make "
+                "install");
+        }
         if (crc != kCrcOk) {
             TheConsole().present();
             return 0;
@@ -167,13 +181,14 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     // The door's own directory.
     DeriveHomeDir(host.exe_path, st.HomeDir);
     // The syntax request.
-    if (arg && strcasecmp(arg, "/?") == 0) {
+    if (arg && (strcasecmp(arg, "/?") == 0 || std::strcmp(arg, "-h") == 0 ||
+                std::strcmp(arg, "--help") == 0)) {
         operator_msg("\nSyntax: QRIX.EXE *P *X *M\n\n (*P is the serial port number)");
         Shutdown(st);
         return 0;
     }
     // The port, counted from 1 on the command line.
-    if (arg) PORT = static_cast<int16_t>(ParsePort(arg) - 1);
+    if (arg) PORT = static_cast<int16_t>(cfg.port - 1);
     // The local console.
     textbackground(0);
     clrscr();
@@ -181,6 +196,14 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     keyrepeat();
     // Who is calling, and how.
     ExitInfo(st.name, st.location, &st.baud);
+    if (PORT == -1 && !TheConsole().has_terminal() && host.local_console &&
+        host.local_console()) {
+        // Standard input and output were kept for the line; the call is
+        // local, so they are the operator's terminal.
+        textbackground(0);
+        clrscr();
+        keyrepeat();
+    }
     if (PORT == -1 && !TheConsole().has_terminal()) {
         operator_msg("qrix: local mode needs the operator's terminal, and there is none.\n");
         Shutdown(st);
@@ -210,14 +233,23 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         lprintf("%s", cs);
     }
     // Where the file database is.
+    errno = 0;
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
+        OperatorNote("qrix: configuration %s: %s", st.cfgpath, Reason(st.cfgpath, errno));
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
         Shutdown(st);
         return 0;
     }
     // The area's files.
+    errno = 0;
     st.n = ReadFdb(st.FileBasePath, st.files);
-    if (st.n == -1) return FailCleared(st, "La base de fichiers RA est introuvable!");
+    if (st.n == -1) {
+        const int e = errno;
+        const std::string hdr =
+            std::string(st.FileBasePath) + "/hdr/fdb" + std::to_string(Area) + ".hdr";
+        OperatorNote("qrix: file database %s: %s", hdr.c_str(), Reason(hdr.c_str(), e));
+        return FailCleared(st, "La base de fichiers RA est introuvable!");
+    }
     // The tags so far, and the names to show.
     // A list that is there but cannot be read is left as it is.
     static char unread[PATH_MAX + 128];

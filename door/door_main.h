@@ -1,19 +1,27 @@
 // The door's main flow: one call is one caller's visit, start to end.
 #pragma once
 #include <cstdint>
+#include <functional>
+
+#include "platform/settings.h"
 
 struct DoorHost {
     const char* exe_path = nullptr;  // the executable's resolved path (HomeDir, self-check)
     bool check_crc = true;
+    // The executable has read the settings (TheSettings()) from its command
+    // line and environment already; otherwise the visit reads them from
+    // argv and the environment as it starts.
+    bool settings_read = false;
+    // Called when the call turns out local (no drop file, or baud 0) and
+    // the console is no terminal: the executable makes standard input and
+    // output the local console if they were kept for the caller's line and
+    // are a terminal. True when the console is a terminal now.
+    std::function<bool()> local_console;
 };
 
 // Runs the door with the command line's arguments (argv[0] is not read).
 // Always returns 0, the door's exit code.
 int door_main(int argc, const char* const* argv, const DoorHost& host);
-
-// The port argument as C's atoi reads it (blanks, one sign, digits), kept to
-// 16 bits.
-int16_t ParsePort(const char* s);
 
 // The closing banner's text.
 extern const char* const kBanner;

@@ -14,6 +14,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/line_driver.h"
 #include "platform/linux_bios.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 #include "platform/term_console.h"
 
@@ -40,16 +41,35 @@ int Run(int argc, char** argv) {
     signal(SIGQUIT, SIG_IGN);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, OnFatal);
 
-    int portArg = argc > 1 ? std::atoi(argv[1]) : 0;
-    std::unique_ptr<Console> console = MakeLocalConsole(argc > 1 && PortIsStdio(portArg));
+    // Read once; everything below takes them from here.
+    SetSettings(ReadSettings(argc, argv));
+    const Settings& cfg = TheSettings();
+    bool stdio_is_line = cfg.arg && PortIsStdio(cfg.port);
+    std::unique_ptr<Console> console = MakeLocalConsole(stdio_is_line);
     std::unique_ptr<FossilDriver> line = MakeLineDriver();
-    LinuxBios bios(console.get(), console->key_fd());
+    auto bios = std::make_unique<LinuxBios>(console.get(), console->key_fd());
     SetConsole(console.get());
     SetFossil(line.get());
-    SetBios(&bios);
+    SetBios(bios.get());
 
     DoorHost host;
     host.exe_path = exe;
+    host.settings_read = true;
+    // A local call on a line kept on standard I/O: they are the operator's.
+    host.local_console = [&]() {
+        if (!stdio_is_line) return false;
+        stdio_is_line = false;
+        std::unique_ptr<Console> local = MakeLocalConsole(false);
+        if (!local->has_terminal()) return false;
+        SetBios(nullptr);
+        SetConsole(nullptr);
+        console->shutdown();
+        console = std::move(local);
+        bios = std::make_unique<LinuxBios>(console.get(), console->key_fd());
+        SetConsole(console.get());
+        SetBios(bios.get());
+        return true;
+    };
     door_main(argc, argv, host);
 
     SetFossil(nullptr);

@@ -34,10 +34,11 @@ int Font(const char* path) {
     UniqueFile f(OpenRead(path));
     if (!f) return 1;
     uint8_t buf[4096];
-    std::memset(buf, 0, sizeof buf);  // a short file leaves the rest blank
     size_t got = std::fread(buf, 1, sizeof buf, f.get());
-    (void)got;
     f.reset();
+    // A short or empty file is no font: loaded, it would blank the glyphs
+    // it lacks.
+    if (got < sizeof buf) return 1;
     TheBios().LoadFont(buf, 255, 0, 0, 16);
     return 0;
 }

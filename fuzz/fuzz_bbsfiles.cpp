@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/settings.h"
 #include "door/bbsfiles.h"
 #include "door/globals.h"
 
@@ -32,6 +33,7 @@ const std::string& Scratch() {
         const char* d = made.c_str();
         setenv("RA", d, 1);
         unsetenv("QRIX_DRIVE_C");
+        SetSettings(ReadSettings(0, nullptr));
         return std::string(d);
     }();
     return dir;

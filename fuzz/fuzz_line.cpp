@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/settings.h"
 #include "platform/fossil_driver.h"
 #include "platform/stop.h"
 #include "platform/line_driver.h"
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         door = sv[0];
         setenv("QRIX_PORT1", ("fd:" + std::to_string(door)).c_str(), 1);
     }
+    SetSettings(ReadSettings(0, nullptr));
     fcntl(caller, F_SETFL, O_NONBLOCK);
     {
         std::unique_ptr<FossilDriver> d = MakeLineDriver();

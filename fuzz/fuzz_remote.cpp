@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetFossil(&line);
     ClearStop();
     ResetGlobals();
+    ResetInput();
     PORT = 0;
     con.keys.clear();
     con.esc_when_empty = false;
@@ -124,14 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line.idles = 0;
     line.carrier = true;
     std::vector<int> keys;
+    RemoteKeys dec;
     for (uint8_t b : out_single) {
         line.rx.push_back(b);
-        int k = RemoteKey(b);
         CheckRemoteKey(b, seed);
+        int k = dec.Feed(b);
         if (k != kDropped) keys.push_back(k);
     }
-    line.rx.push_back('Q');  // ends the queue with a quit
-    keys.push_back(255);
+    // A carriage return ends any sequence left open, then a quit.
+    for (uint8_t b : {uint8_t('\r'), uint8_t('Q')}) {
+        line.rx.push_back(b);
+        int k = dec.Feed(b);
+        if (k != kDropped) keys.push_back(k);
+    }
+    Check(!keys.empty() && keys.back() == 255);
     for (int want : keys) Check(Input() == want);
     Check(line.rx.empty());
     Check(line.idles == 0);  // never waited: every pass found a byte

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/settings.h"
 #include "platform/console.h"
 #include "platform/term_console.h"
 
@@ -34,6 +35,7 @@ struct Terminal {
         setenv("QRIX_CONSOLE", ttyname(slave), 1);
         setenv("TERM", "xterm", 1);
         setenv("LC_ALL", "C", 1);
+        SetSettings(ReadSettings(0, nullptr));
         // The terminal's side reads all the time, as a terminal does, so
         // that the renderer never waits on a full pty; each byte is checked
         // as it comes.

@@ -23,6 +23,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/settings.h"
 #include "door/globals.h"
 #include "radb/fdb.h"
 #include "radb/taglist.h"
@@ -70,6 +71,7 @@ const std::string& Scratch() {
         const std::string made = MakeScratch("taglist");
         const char* d = made.c_str();
         unsetenv("QRIX_TAGLIST_RECNO_BASE");
+        SetSettings(ReadSettings(0, nullptr));
         std::string s(d);
         Check(mkdir((s + "/hdr").c_str(), 0700) == 0);
         DropFileRights();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
 #include "door/door_main.h"
 #include "comm/line_state.h"
 #include "door/globals.h"
@@ -73,6 +74,7 @@ struct Bbs {
         unsetenv("QRIX_TAGLIST_RECNO_BASE");
         unsetenv("QRIX_DRIVE_C");
         setenv("RA", fx.bbsdir.c_str(), 1);
+        SetSettings(ReadSettings(0, nullptr));
     }
 };
 

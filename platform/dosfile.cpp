@@ -10,16 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/settings.h"
+
 std::string MapDosPath(std::string_view path) {
     std::string p(path);
     for (char& c : p)
         if (c == '\\') c = '/';
     if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-        char var[] = "QRIX_DRIVE_X";
-        var[11] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-        const char* root = std::getenv(var);
-        if (!root) var[11] = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
-        if (!root) root = std::getenv(var);
+        const char* root = TheSettings().DriveRoot(p[0]);
         if (root && *root) {
             std::string r(root);
             std::string rest = p.substr(2);

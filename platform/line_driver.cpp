@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include "platform/line_backend.h"
+#include "platform/notes.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
 
@@ -162,7 +164,7 @@ class LineDriver : public FossilDriver {
 std::unique_ptr<LineBackend> OpenNamedLine(uint16_t dx, std::string& why) {
     const long portArg = static_cast<long>(dx) + 1;
     const std::string var = PortVarName(portArg);
-    const char* spec = std::getenv(var.c_str());
+    const char* spec = TheSettings().PortSpec(portArg);
     std::unique_ptr<LineBackend> line;
     if (!spec) {
         const std::string dev = "/dev/ttyS" + std::to_string(dx);
@@ -193,12 +195,8 @@ std::unique_ptr<LineBackend> OpenNamedLine(uint16_t dx, std::string& why) {
             const std::string port = addr.substr(colon + 1);
             if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
                 host = host.substr(1, host.size() - 2);
-            long wait_s = kTelnetWaitDefaultS;
-            if (const char* w = std::getenv("QRIX_TELNET_WAIT")) {
-                char* end = nullptr;
-                long v = std::strtol(w, &end, 10);
-                if (end != w && *end == 0 && v > 0 && v <= 86400) wait_s = v;
-            }
+            long wait_s = TheSettings().telnet_wait_s;
+            if (wait_s <= 0) wait_s = kTelnetWaitDefaultS;
             line = OpenTelnetListener(host.c_str(), port.c_str(),
                                       static_cast<int>(wait_s * 1000), why);
         }
@@ -215,7 +213,7 @@ bool LineDriver::Open(uint16_t dx) {
     if (!line) {
         // To the operator's error stream only: standard output may be the
         // caller's line.
-        if (!why.empty()) std::fprintf(stderr, "qrix: port %ld: %s\n", portArg, why.c_str());
+        if (!why.empty()) OperatorNote("qrix: port %ld: %s", portArg, why.c_str());
         return false;
     }
     line_ = std::move(line);
@@ -555,6 +553,6 @@ bool HungUp(int fd, short extra) {
 }  // namespace lineio
 
 bool PortIsStdio(int portArg) {
-    const char* spec = std::getenv(PortVarName(portArg).c_str());
+    const char* spec = TheSettings().PortSpec(portArg);
     return spec && std::strcmp(spec, "stdio") == 0;
 }

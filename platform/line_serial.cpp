@@ -1,11 +1,11 @@
 // Serial lines: a device path (/dev/ttyS0, /dev/ttyUSB0, a pty) opened by
 // the door, or a terminal descriptor handed over by the BBS. The line goes
-// to raw mode with the BBS's speed and word settings kept; leaving puts the
-// settings back with HUPCL cleared, so closing never drops DTR and the
-// caller goes back to the BBS still on line. The line reads and writes its
-// device without waiting; carrier comes from the modem lines where the
-// device has them; a pty has none, and there the other side hanging up is
-// the carrier loss.
+// to raw mode with the BBS's speed and word settings kept, HUPCL cleared
+// while the door has it; leaving puts the settings back as they were found,
+// HUPCL included, so the line hangs up on its last close exactly when the
+// BBS set it so. The line reads and writes its device without waiting;
+// carrier comes from the modem lines where the device has them; a pty has
+// none, and there the other side hanging up is the carrier loss.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,9 +29,7 @@ class SerialLine : public LineBackend {
             return false;
         }
         int flags = fcntl(fd_, F_GETFL);
-        termios back = saved;
-        back.c_cflag &= ~HUPCL;
-        slot_ = SaveLineState(fd_, &back, flags);
+        slot_ = SaveLineState(fd_, &saved, flags);
 
         termios raw = saved;
         raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |

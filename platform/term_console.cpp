@@ -24,6 +24,8 @@
 #include <wchar.h>
 
 #include "platform/headless_console.h"
+#include "platform/notes.h"
+#include "platform/settings.h"
 #include "platform/stop.h"
 
 // Function forms only: the macro forms (clear, getch, refresh...) would
@@ -353,6 +355,7 @@ class TermConsole : public Console {
     attr_t AttrFor(uint8_t pc, short* pair) const;
     void DrawCell(int x, int y, const Cell& c);
     int Decode(int rc, wint_t wc);
+    bool SkipUnknownSequence();
 
     int fd_ = -1;
     FILE* out_ = nullptr;
@@ -388,7 +391,8 @@ std::unique_ptr<TermConsole> TermConsole::Open(int fd) {
 
     tc->utf8_ = OperatorCtypeIsUtf8();
     g_utf8_term = tc->utf8_;
-    const char* env = std::getenv("TERM");
+    const auto& term = TheSettings().term;
+    const char* env = term ? term->c_str() : nullptr;
     const char* names[] = {env && *env ? env : nullptr, "ansi", "vt100", "xterm"};
     for (const char* name : names)
         if (name && tc->Start(name)) return tc;
@@ -436,6 +440,7 @@ bool TermConsole::Start(const char* name) {
     g_exit.screen = &scr;
     g_active = this;
     g_exit.armed = 1;
+    HoldOperatorNotes();
     return true;
 }
 
@@ -531,6 +536,19 @@ void TermConsole::present() {
         }
     std::memcpy(last_.cells, scr.cells, sizeof last_.cells);
     full_ = false;
+    if (rows_ < Screen::H || cols_ < Screen::W) {
+        // What does not fit is cut off; the operator is told on the last
+        // line, drawn over the screen each time.
+        char note[160];
+        std::snprintf(note, sizeof note,
+                      "qrix: this terminal is %dx%d, the door needs 80x25: part of the screen is not shown",
+                      cols_, rows_);
+        char line[Screen::W + 1];
+        std::snprintf(line, sizeof line, "%-*.*s", w, w, note);
+        wattr_set(stdscr, A_REVERSE, 0, nullptr);
+        mvwaddnstr(stdscr, rows_ - 1, 0, line, w);
+        wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    }
 
     int vis = scr.cursor_visible ? 1 : 0;
     if (vis != cursor_state_) {
@@ -577,8 +595,30 @@ int TermConsole::poll_key() {
         int rc = wget_wch(stdscr, &wc);
         if (rc == ERR) return -1;
         int k = Decode(rc, wc);
+        if (k == 27 && SkipUnknownSequence()) continue;
         if (k >= 0) return k;
     }
+}
+
+// curses hands over an ESC by itself when the bytes after it are no key it
+// knows: Alt with a letter (ESC x), or a sequence of a key without a
+// meaning here. Those bytes are already there; they are read up to the end
+// of the sequence and dropped, so that only the Esc key reads as Esc.
+// Returns false for a lone ESC (nothing after it).
+bool TermConsole::SkipUnknownSequence() {
+    wint_t wc = 0;
+    if (wget_wch(stdscr, &wc) == ERR) return false;
+    if (wc == L'[') {
+        // Parameters and intermediates (20h-3Fh) up to the final byte.
+        for (int i = 0; i < 64; i++) {
+            int rc = wget_wch(stdscr, &wc);
+            if (rc == ERR || rc == KEY_CODE_YES) break;
+            if (wc < 0x20 || wc > 0x3F) break;
+        }
+    } else if (wc == L'O') {
+        wget_wch(stdscr, &wc);
+    }
+    return true;
 }
 
 void TermConsole::wait_key(int timeout_ms) {
@@ -603,6 +643,7 @@ void TermConsole::shutdown() {
     if (g_exit.saved_termios) tcsetattr(fd_, TCSADRAIN, &g_exit.termios);
     if (g_exit.newline_before_dump) WriteAll(fd_, "\r\n", 2);
     DumpScreen(fd_, scr);
+    ReleaseOperatorNotes(fd_);
     delscreen(sp_);
     sp_ = nullptr;
     g_exit.screen = nullptr;
@@ -651,7 +692,8 @@ std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line) {
     }
     PrepareUtf8();
     int fd = -1;
-    const char* dev = std::getenv("QRIX_CONSOLE");
+    const auto& console = TheSettings().console;
+    const char* dev = console ? console->c_str() : nullptr;
     if (dev && *dev) {
         fd = open(dev, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0 && !isatty(fd)) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/dosfile.h"
+#include "platform/settings.h"
 #include "radb/fdb.h"
 #include "radb/le.h"
 
@@ -29,8 +30,7 @@ constexpr const char* kTagFile = "taglist.ra";
 // itself) or 1 (index + 1, 0 meaning a tag without a record), from
 // QRIX_TAGLIST_RECNO_BASE.
 int RecNoBase() {
-    const char* v = std::getenv("QRIX_TAGLIST_RECNO_BASE");
-    return v && std::strcmp(v, "1") == 0 ? 1 : 0;
+    return TheSettings().taglist_recno_base;
 }
 
 int16_t RecNoFromField(uint16_t field, int base) {

@@ -704,17 +704,17 @@ const std::vector<Row>& Rows() {
              b.Fifo(b.doordir + "/dos.fnt");
          },
          [](const Visit& r) { EXPECT_EQ(r.fonts(), 0); }},
-        {"FontsShort", "pexil.fnt / dos.fnt", "100 bytes",
-         "loaded: the 100 bytes, the rest of the 4096 blank",
+        {"FontsShort", "pexil.fnt / dos.fnt", "100 bytes", "as missing: that font is not loaded",
          [](Bbs& b) { b.Replace(b.doordir + "/pexil.fnt", std::string(100, 'q')); },
          [](const Visit& r) {
-             ASSERT_EQ(r.fonts(), 2);
-             const auto& f = r.env->bios.calls[1];
-             ASSERT_EQ(f.what, "font");
-             EXPECT_EQ(f.data[99], 'q');
-             EXPECT_EQ(f.data[100], 0);
-             EXPECT_EQ(f.data[4095], 0);
+             ASSERT_EQ(r.fonts(), 1);  // dos.fnt at the end only
          }},
+        {"FontsEmpty", "pexil.fnt / dos.fnt", "empty", "as missing: no font loaded",
+         [](Bbs& b) {
+             b.Replace(b.doordir + "/pexil.fnt", "");
+             b.Replace(b.doordir + "/dos.fnt", "");
+         },
+         [](const Visit& r) { EXPECT_EQ(r.fonts(), 0); }},
         {"FontsLong", "pexil.fnt / dos.fnt", "10000 bytes", "the first 4096 loaded",
          [](Bbs& b) {
              b.Replace(b.doordir + "/dos.fnt", std::string(4096, 'd') + std::string(5904, 'x'));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -258,12 +259,48 @@ TEST_F(Config, MappedDirectoryLongerThanItsText) {
     EXPECT_EQ(std::string(base), "/a/mount/point/that/is/long/" + std::string(50, 'f'));
 }
 
-TEST_F(Config, OverlongRaIsCutToItsBuffer) {
+// A Linux BBS's home directory is longer than DOS's 70 characters: it is
+// used whole.
+// A long home directory that exists: its config.ra is read.
+TEST_F(Config, LongRaDirectoryIsRead) {
+    const std::string deep = dir / (std::string(60, 'd') + "/" + std::string(60, 'e'));
+    rec::MakeDirs(deep);
+    rec::WriteFile(deep + "/config.ra", rec::ConfigRa("/srv/files"));
+    rec::ScopedEnv e("RA", deep.c_str());
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(std::string(cfgpath), deep + "/config.ra");
+    EXPECT_STREQ(base, "/srv/files");
+}
+
+// A file system that cannot lock (some network mounts): config.ra is read
+// without the lock. Only another program's lock is "in use".
+TEST_F(Config, LockTheFileSystemCannotTakeIsDoneWithout) {
+    rec::WriteFile(dir / "config.ra", rec::ConfigRa("/srv/files"));
+    for (int e : {ENOLCK, EINVAL, EOPNOTSUPP, EIO}) {
+        static int err;
+        err = e;
+        SetConfigLock([](int, int) {
+            errno = err;
+            return -1;
+        });
+        EXPECT_EQ(Run(), 0) << std::strerror(e);
+        EXPECT_STREQ(base, "/srv/files") << std::strerror(e);
+        SetConfigLock(nullptr);
+    }
+    SetConfigLock([](int, int) {
+        errno = EWOULDBLOCK;
+        return -1;
+    });
+    EXPECT_EQ(Run(), 1);
+    SetConfigLock(nullptr);
+}
+
+TEST_F(Config, LongRaIsUsedWhole) {
     std::string v(100, 'r');
     rec::ScopedEnv e("RA", v.c_str());
     EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(std::string(bbsdir), std::string(70, 'r'));
-    EXPECT_EQ(std::string(cfgpath), std::string(70, 'r') + "/config.ra");
+    EXPECT_EQ(std::string(bbsdir), v);
+    EXPECT_EQ(std::string(cfgpath), v + "/config.ra");
 }
 
 // Another node holds the lock on config.ra: a child process that locks it,

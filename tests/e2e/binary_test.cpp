@@ -39,7 +39,10 @@ TEST(Binary, ChangedCopyFailsItsSelfCheck) {
     d.stderr_path = b.bbs.root / "err";
     ASSERT_TRUE(d.start());
     EXPECT_EQ(d.wait(5000), 0);
-    EXPECT_EQ(rec::ReadFile(b.bbs.root / "err"), "\nCRC ERROR\n\nVirus?!\n\n");
+    EXPECT_EQ(rec::ReadFile(b.bbs.root / "err"),
+              "\nCRC ERROR\n\nVirus?!\n\n"
+              "qrix: the executable was changed, for example stripped: install it with make "
+              "install\n");
     EXPECT_EQ(d.read_caller(50, 200), "");  // the line was never opened
 }
 
@@ -98,4 +101,22 @@ TEST(Binary, CtrlCDoesNotEndTheDoor) {
     EXPECT_EQ(waitpid(d.pid, &st, WNOHANG), 0) << "the door ended";
     d.send("q");
     EXPECT_EQ(d.wait(5000), 0);
+}
+
+// A stripped copy, the common way a door gets changed: the operator's line
+// says why it stops and what to do.
+TEST(Binary, StrippedCopySaysWhy) {
+    E2eBbs b(3);
+    const std::string bin = b.doordir + "/qrix";
+    if (system(("strip " + bin + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no strip here";
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    ASSERT_TRUE(d.start());
+    std::string o = d.read_operator(300, 3000);
+    EXPECT_EQ(d.wait(5000), 0);
+    o += d.read_operator(100, 1000);
+    EXPECT_NE(o.find("qrix: the executable was changed, for example stripped: install it with "
+                     "make install\n"),
+              std::string::npos)
+        << o;
 }

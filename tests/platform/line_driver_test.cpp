@@ -2,6 +2,7 @@
 // operations on top): socket lines with telnet, ptys as serial lines, the
 // door's standard input and output (in a child process), the telnet
 // listener on loopback, the transmit buffer and the bounded waits.
+#include "platform/settings.h"
 #include "platform/line_driver.h"
 
 #include <gtest/gtest.h>
@@ -577,10 +578,9 @@ TEST_F(PtyLine, RawWhileOpenSettingsBackWithoutHupclAfterDeinit) {
 
     d->Int14(kDeinit, 0, 0);
     termios back = Now();
-    EXPECT_EQ(back.c_cflag & HUPCL, 0u);  // closing does not drop DTR
-    termios want = before;
-    want.c_cflag &= ~HUPCL;
-    EXPECT_TRUE(SameSettings(back, want));
+    // Given back as found, HUPCL too: a BBS that hangs up by it still does.
+    EXPECT_EQ(back.c_cflag & HUPCL, static_cast<tcflag_t>(HUPCL));
+    EXPECT_TRUE(SameSettings(back, before));
 }
 
 TEST_F(PtyLine, DestructorPutsTheSettingsBackToo) {
@@ -590,7 +590,6 @@ TEST_F(PtyLine, DestructorPutsTheSettingsBackToo) {
         EXPECT_EQ(Now().c_lflag & ICANON, 0u);
     }
     termios want = before;
-    want.c_cflag &= ~HUPCL;
     EXPECT_TRUE(SameSettings(Now(), want));
 }
 
@@ -600,7 +599,6 @@ TEST_F(PtyLine, RestoreLinesOnExitPutsTheSettingsBackWhileOpen) {
     EXPECT_EQ(Now().c_lflag & ICANON, 0u);
     RestoreLinesOnExit();
     termios want = before;
-    want.c_cflag &= ~HUPCL;
     EXPECT_TRUE(SameSettings(Now(), want));
     RestoreLinesOnExit();  // again: harmless
 }
@@ -656,7 +654,6 @@ TEST_F(PtyLine, TerminalDescriptorIsASerialLine) {
     EXPECT_EQ(Hex(ReadFor(pty.master, 1)), "FF ");
     d->Int14(kDeinit, 0, 1);
     termios want = before;
-    want.c_cflag &= ~HUPCL;
     EXPECT_TRUE(SameSettings(Now(), want));
     EXPECT_GE(fcntl(fd, F_GETFD), 0);  // the BBS's descriptor stays open
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
@@ -696,6 +693,7 @@ TEST_F(PtyLine, StdioTerminalIsRawWhileOpenAndRestoredAfter) {
         slave,
         [] {
             setenv("QRIX_PORT1", "stdio", 1);
+            SetSettings(ReadSettings(0, nullptr));
             termios t0 {};
             tcgetattr(0, &t0);
             auto d = MakeLineDriver();
@@ -735,6 +733,7 @@ TEST_F(LineTest, StdioInputEndingIsCarrierLost) {
         close(in[1]);
         close(out[0]);
         setenv("QRIX_PORT1", "stdio", 1);
+        SetSettings(ReadSettings(0, nullptr));
         auto d = MakeLineDriver();
         if (d->Int14(kInit, 0, 0) != 0x1954) _exit(2);
         d->Int14(kSend, 'o', 0);

@@ -244,14 +244,16 @@ TEST_F(TermConsoleTest, CursorFollowsTheModelAndItsVisibility) {
 TEST_F(TermConsoleTest, SmallerTerminalShowsWhatFits) {
     Open("xterm", 10, 40);
     Put(con_->scr, 0, 0, "top left", 0x07);
-    Put(con_->scr, 36, 9, "edge of it", 0x07);
+    Put(con_->scr, 36, 8, "edge of it", 0x07);
     Put(con_->scr, 50, 20, "unseen", 0x07);
     con_->scr.gotoxy(70, 22);
     con_->present();
     VtermScreen vt(10, 40);
     vt.feed_utf8(pty_->drain());
     EXPECT_EQ(vt.row_text(1).substr(0, 8), "top left");
-    EXPECT_EQ(vt.row_text(10).substr(36), "edge");
+    EXPECT_EQ(vt.row_text(9).substr(36), "edge");
+    // The last line tells the operator.
+    EXPECT_EQ(vt.row_text(10), "qrix: this terminal is 40x10, the door n");
 }
 
 TEST_F(TermConsoleTest, LargerTerminalShowsTheScreenTopLeft) {
@@ -494,6 +496,21 @@ INSTANTIATE_TEST_SUITE_P(Keys, TermConsoleKeys, ::testing::ValuesIn(kKeys),
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
+
+// Alt with a key, and sequences of keys that mean nothing here: not Esc
+// (which would end the visit), nothing at all.
+TEST_F(TermConsoleTest, OnlyTheEscKeyIsEsc) {
+    Open("xterm");
+    const char* typed[] = {"\x1bx", "\x1bX", "\x1b" "1", "\x1b\x1b", "\x1b[99~", "\x1b[1;5A",
+                           "\x1b[?1;2c", "\x1b[200~", "\x1bO5", "\x1b[1;3P"};
+    for (const char* t : typed) {
+        pty_->type(std::string(t) + "a");
+        EXPECT_EQ(NextKey(*con_), 'a') << Printable(t);
+        EXPECT_EQ(con_->poll_key(), -1) << Printable(t);
+    }
+    pty_->type("\x1b");
+    EXPECT_EQ(NextKey(*con_), 27);
+}
 
 TEST_F(TermConsoleTest, ExtendedKeyReadsAsZeroThenScanCode) {
     Open("xterm");

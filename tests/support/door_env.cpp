@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "comm/input.h"
 #include "door/globals.h"
 #include "platform/stop.h"
 #include "tests/support/records.h"
 
 DoorEnv::DoorEnv(bool remote, int avatar) {
     ResetGlobals();
+    ResetInput();
     ClearStop();
     PORT = remote ? 0 : -1;
     AVT_MODE = static_cast<uint8_t>(avatar);
@@ -32,5 +34,6 @@ DoorEnv::~DoorEnv() {
     SetFossil(nullptr);
     SetBios(nullptr);
     ResetGlobals();
+    ResetInput();
     ClearStop();
 }

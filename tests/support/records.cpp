@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/settings.h"
+
 namespace rec {
 
 static void Grow(std::string& b, size_t end) {
@@ -215,6 +217,7 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
         setenv(name, value, 1);
     else
         unsetenv(name);
+    SetSettings(ReadSettings(0, nullptr));
 }
 
 ScopedEnv::~ScopedEnv() {
@@ -222,6 +225,7 @@ ScopedEnv::~ScopedEnv() {
         setenv(name_.c_str(), old_.c_str(), 1);
     else
         unsetenv(name_.c_str());
+    SetSettings(ReadSettings(0, nullptr));
 }
 
 ScopedCwd::ScopedCwd(const std::string& dir) {

@@ -96,7 +96,8 @@ class TempDir {
 };
 
 // An environment variable set (or unset, value nullptr) for the object's
-// life, then put back as it was.
+// life, then put back as it was; the door's settings are read again each
+// time.
 class ScopedEnv {
   public:
     ScopedEnv(const char* name, const char* value);
