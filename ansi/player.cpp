@@ -250,7 +250,7 @@ int Interpreter::Up(char final, int) {
 int Interpreter::Down(char final, int) {
     L = I16(UpDownCount(final));
     int lig = LIG + L;
-    if (BOTTOM && L < 0) {  // a negative count moves up, from the caller's line 25
+    if (BOTTOM && L < 0) { // a negative count moves up, from the caller's line 25
         lig = kCallerLines + L;
         BOTTOM = 0;
     }

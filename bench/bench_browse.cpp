@@ -92,7 +92,7 @@ size_t ActionBytes(int avatar, const std::string& prefix, const std::string& act
     SetBios(nullptr);
     // Bytes between the carrier tests that start the last two key reads.
     size_t reads = 0, bytes = 0;
-    const size_t want = prefix.size() + 1;  // the key read of the action
+    const size_t want = prefix.size() + 1; // the key read of the action
     for (const auto& c : line.calls) {
         if (c.ah == fossil::kStatus) reads++;
         if (c.ah == fossil::kTransmitNoWait && reads == want) bytes++;
@@ -111,14 +111,22 @@ void Run(benchmark::State& state, const std::string& prefix, const std::string& 
     state.SetLabel(avatar ? "AVATAR" : "ANSI");
 }
 
-void BM_BarMove(benchmark::State& s) { Run(s, "", "B"); }
-void BM_Page(benchmark::State& s) { Run(s, "", "C"); }
-void BM_TagToggle(benchmark::State& s) { Run(s, "", " "); }
-void BM_FullRedraw(benchmark::State& s) { Run(s, "", "G"); }
+void BM_BarMove(benchmark::State& s) {
+    Run(s, "", "B");
+}
+void BM_Page(benchmark::State& s) {
+    Run(s, "", "C");
+}
+void BM_TagToggle(benchmark::State& s) {
+    Run(s, "", " ");
+}
+void BM_FullRedraw(benchmark::State& s) {
+    Run(s, "", "G");
+}
 
 BENCHMARK(BM_BarMove)->Arg(2)->Arg(0);
 BENCHMARK(BM_Page)->Arg(2)->Arg(0);
 BENCHMARK(BM_TagToggle)->Arg(2)->Arg(0);
 BENCHMARK(BM_FullRedraw)->Arg(2)->Arg(0);
 
-}  // namespace
+} // namespace

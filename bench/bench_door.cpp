@@ -80,7 +80,7 @@ struct BenchBbs {
         const std::vector<rec::HdrRec> hdr = bbs.area(1);
         std::vector<std::string> tags;
         for (int i = 0; i < kTags; i++) {
-            const int r = 3 * i + 1;  // spread over the area
+            const int r = 3 * i + 1; // spread over the area
             tags.push_back(rec::TagRecFrom(hdr[static_cast<size_t>(r)].name,
                                            hdr[static_cast<size_t>(r)], 1,
                                            static_cast<int16_t>(r)));
@@ -123,7 +123,8 @@ bool PumpUntil(DoorProcess& d, std::string& caller, const char* text, double max
     char buf[8192];
     while (caller.find(text) == std::string::npos) {
         if (MsSince(t0) > max_ms) return false;
-        pollfd p[2] = {{d.caller_fd(), POLLIN, 0}, {d.operator_console ? d.op.master : -1, POLLIN, 0}};
+        pollfd p[2] = {{d.caller_fd(), POLLIN, 0},
+                       {d.operator_console ? d.op.master : -1, POLLIN, 0}};
         if (poll(p, 2, 20) < 0) continue;
         if (d.operator_console && MsSince(last) > 100) {
             if (write(d.op.master, " ", 1) != 1) return false;
@@ -148,7 +149,8 @@ void Pump(DoorProcess& d, double ms) {
     auto t0 = Clock::now();
     char buf[8192];
     while (MsSince(t0) < ms) {
-        pollfd p[2] = {{d.caller_fd(), POLLIN, 0}, {d.operator_console ? d.op.master : -1, POLLIN, 0}};
+        pollfd p[2] = {{d.caller_fd(), POLLIN, 0},
+                       {d.operator_console ? d.op.master : -1, POLLIN, 0}};
         int left = static_cast<int>(ms - MsSince(t0)) + 1;
         if (poll(p, 2, std::min(left, 200)) <= 0) continue;
         for (auto& q : p)
@@ -170,7 +172,7 @@ int Finish(DoorProcess& d, rusage* ru) {
             d.pid = -1;
             return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         }
-        if (MsSince(t0) > 5000) return -1;  // the destructor kills it
+        if (MsSince(t0) > 5000) return -1; // the destructor kills it
         Pump(d, 10);
     }
 }
@@ -207,20 +209,20 @@ void BM_DoorStartupBinary(benchmark::State& state) {
         rec::WriteFile(b.bbs.TagListPath(), b.taglist);
         DoorProcess d;
         b.setup(d);
-        d.operator_console = false;  // no operator to answer the start screen's pauses
+        d.operator_console = false; // no operator to answer the start screen's pauses
         std::string caller;
         auto t0 = Clock::now();
         if (!d.start() || !PumpUntil(d, caller, kFirstScreenEnd, 10000)) {
-            state.SkipWithError(("the door showed no file list: " +
-                                 rec::ReadFile(b.bbs.root.path() + "/err"))
-                                    .c_str());
+            state.SkipWithError(
+                ("the door showed no file list: " + rec::ReadFile(b.bbs.root.path() + "/err"))
+                    .c_str());
             return;
         }
         const double ms = MsSince(t0);
         state.SetIterationTime(ms / 1000);
         total += ms;
         worst = std::max(worst, ms);
-        rusage ru {};
+        rusage ru{};
         if (Finish(d, &ru) != 0) {
             state.SkipWithError("the door did not end with 0");
             return;
@@ -244,11 +246,11 @@ class ScriptedCaller : public FossilDriver {
     int peer = -1;
     std::string keys;
     size_t next = 0;
-    bool pending = false;  // a key sent and not yet taken
+    bool pending = false; // a key sent and not yet taken
     Clock::time_point started;
     double first_wait_ms = -1;
     DriverCounters mark;
-    std::vector<DriverCounters> costs;  // one per key, in order
+    std::vector<DriverCounters> costs; // one per key, in order
 
     uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override {
         uint16_t r = real->Int14(ah, al, dx);
@@ -260,7 +262,7 @@ class ScriptedCaller : public FossilDriver {
             real->Idle(extra_fd, timeout_ms);
             return;
         }
-        real->Idle(extra_fd, 0);  // what is buffered leaves now
+        real->Idle(extra_fd, 0); // what is buffered leaves now
         DrainPeer();
         const DriverCounters now = real->counters();
         if (first_wait_ms < 0) {
@@ -318,7 +320,7 @@ InProcessRun RunInProcess(bool avatar, const std::string& keys) {
     const char* argv[] = {"qrix", "1"};
     DoorHost host;
     host.exe_path = exe.c_str();
-    host.check_crc = false;  // this benchmark's own executable carries no stamp
+    host.check_crc = false; // this benchmark's own executable carries no stamp
     // Without an operator's terminal the banner goes to standard error.
     const int saved_err = dup(2);
     const int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -362,7 +364,8 @@ void BM_DoorKeyCost(benchmark::State& state) {
     const bool avatar = state.range(0) != 0;
     constexpr int kPairs = 20;
     std::string keys;
-    for (int i = 0; i < kPairs; i++) keys += "BG";
+    for (int i = 0; i < kPairs; i++)
+        keys += "BG";
     double move_bytes = 0, move_writes = 0, redraw_bytes = 0, redraw_writes = 0;
     double worst_writes = 0;
     int runs = 0;
@@ -404,15 +407,15 @@ void BM_DoorWaitAndMemory(benchmark::State& state) {
         b.setup(d);
         std::string caller;
         if (!d.start() || !PumpUntil(d, caller, kFirstScreenEnd, 10000)) {
-            state.SkipWithError(("the door showed no file list: " +
-                                 rec::ReadFile(b.bbs.root.path() + "/err"))
-                                    .c_str());
+            state.SkipWithError(
+                ("the door showed no file list: " + rec::ReadFile(b.bbs.root.path() + "/err"))
+                    .c_str());
             return;
         }
-        Pump(d, 200);  // the first screen settled
+        Pump(d, 200); // the first screen settled
         const double c0 = CpuNs(d.pid);
         auto t0 = Clock::now();
-        Pump(d, 10000);  // nobody presses a key for 10 s
+        Pump(d, 10000); // nobody presses a key for 10 s
         const double cpu = CpuNs(d.pid) - c0;
         const double wall = MsSince(t0) * 1e6;
         cpu_pct = wall > 0 ? 100.0 * cpu / wall : 0;
@@ -421,7 +424,7 @@ void BM_DoorWaitAndMemory(benchmark::State& state) {
             d.send(k);
             Pump(d, 30);
         }
-        rusage ru {};
+        rusage ru{};
         if (Finish(d, &ru) != 0) {
             state.SkipWithError("the door did not end with 0");
             return;
@@ -433,4 +436,4 @@ void BM_DoorWaitAndMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_DoorWaitAndMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

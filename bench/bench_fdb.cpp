@@ -22,7 +22,8 @@ constexpr int kOffered = 500;
 constexpr double kRatioTarget = 2.0;
 
 void Put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // The benchmark's file database, made once and removed at exit.
@@ -45,7 +46,7 @@ struct BenchBase {
             int len = std::snprintf(reinterpret_cast<char*>(rec + 1), 13, "F%05d.ZIP", k);
             rec[0] = static_cast<unsigned char>(len);
             Put32(rec + 13, static_cast<uint32_t>(k) * 100);
-            rec[71] = k < kRecords - kOffered ? 1 : 4;  // hidden, then offered
+            rec[71] = k < kRecords - kOffered ? 1 : 4; // hidden, then offered
             Put32(rec + 170, static_cast<uint32_t>(k));
             std::fwrite(rec, 1, sizeof rec, f);
         }
@@ -71,7 +72,8 @@ size_t PlainRead(const std::string& path) {
     if (fd < 0) return 0;
     size_t total = 0;
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) total += static_cast<size_t>(n);
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        total += static_cast<size_t>(n);
     ::close(fd);
     return total;
 }
@@ -82,7 +84,7 @@ double Ms(std::chrono::steady_clock::duration d) {
 
 void BM_PlainRead_65535(benchmark::State& state) {
     const std::string& path = Base().hdr;
-    PlainRead(path);  // into the page cache, as for the door's read
+    PlainRead(path); // into the page cache, as for the door's read
     double ms = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -133,4 +135,4 @@ void BM_ReadFdb_65535(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFdb_65535)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

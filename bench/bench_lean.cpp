@@ -54,10 +54,10 @@ struct Storage {
 // A DIZ: a framed title, a few lines of words up to 45 characters, a
 // disk count.
 std::string Diz(std::mt19937& rng, int i) {
-    static const char* kWords[] = {"the",    "fast",   "file",     "utility", "for",   "DOS",
-                                   "with",   "full",   "source",   "and",     "docs",  "new",
-                                   "version", "fixes", "graphics", "sound",   "BBS",   "door",
-                                   "tosser", "mailer", "archive",  "viewer",  "games", "editor"};
+    static const char* kWords[] = {"the",     "fast",   "file",     "utility", "for",   "DOS",
+                                   "with",    "full",   "source",   "and",     "docs",  "new",
+                                   "version", "fixes",  "graphics", "sound",   "BBS",   "door",
+                                   "tosser",  "mailer", "archive",  "viewer",  "games", "editor"};
     std::uniform_int_distribution<int> w(0, 23), lines(3, 8), ver(10, 99);
     char title[64];
     std::snprintf(title, sizeof title, "\xC4\xC4[ PROG%03d v%d.%d ]\xC4\xC4", i, ver(rng) / 10,
@@ -168,7 +168,8 @@ std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::st
 std::vector<std::string> VisitKeys() {
     std::vector<std::string> k;
     auto add = [&k](const char* key, int n) {
-        for (int i = 0; i < n; i++) k.push_back(key);
+        for (int i = 0; i < n; i++)
+            k.push_back(key);
     };
     add("2", 8);
     add(" ", 1);
@@ -198,7 +199,8 @@ std::vector<std::string> VisitKeys() {
 
 size_t Sum(const std::vector<size_t>& v) {
     size_t s = 0;
-    for (size_t x : v) s += x;
+    for (size_t x : v)
+        s += x;
     return s;
 }
 
@@ -230,11 +232,21 @@ void Action(benchmark::State& state, const char* key) {
     state.SetLabel(avatar ? "AVATAR" : "ANSI");
 }
 
-void BM_LeanBarMove(benchmark::State& s) { Action(s, "2"); }
-void BM_LeanPage(benchmark::State& s) { Action(s, "6"); }
-void BM_LeanTagToggle(benchmark::State& s) { Action(s, " "); }
-void BM_LeanRedraw(benchmark::State& s) { Action(s, "G"); }       // Home: the same window
-void BM_LeanRedrawEnd(benchmark::State& s) { Action(s, "O"); }    // End: another window
+void BM_LeanBarMove(benchmark::State& s) {
+    Action(s, "2");
+}
+void BM_LeanPage(benchmark::State& s) {
+    Action(s, "6");
+}
+void BM_LeanTagToggle(benchmark::State& s) {
+    Action(s, " ");
+}
+void BM_LeanRedraw(benchmark::State& s) {
+    Action(s, "G");
+} // Home: the same window
+void BM_LeanRedrawEnd(benchmark::State& s) {
+    Action(s, "O");
+} // End: another window
 
 // Ten Downs typed ahead, against one lean bar move.
 void BM_LeanTypeAhead(benchmark::State& state) {
@@ -263,4 +275,4 @@ BENCHMARK(BM_LeanRedraw)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanRedrawEnd)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanTypeAhead)->Arg(0)->Arg(2);
 
-}  // namespace
+} // namespace

@@ -16,13 +16,13 @@
 namespace {
 
 double CpuSeconds() {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 double WallSeconds() {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
@@ -89,7 +89,8 @@ void BM_Burst2000(benchmark::State& state) {
     uint64_t bytes = 0, writes = 0, bursts = 0;
     for (auto _ : state) {
         const DriverCounters before = line.d->counters();
-        for (int i = 0; i < 2000; i++) line.d->Int14(0x0B, static_cast<uint8_t>('a' + i % 26), 0);
+        for (int i = 0; i < 2000; i++)
+            line.d->Int14(0x0B, static_cast<uint8_t>('a' + i % 26), 0);
         line.d->Idle(-1, 0);
         const DriverCounters after = line.d->counters();
         bytes += after.bytes_out - before.bytes_out;
@@ -104,9 +105,11 @@ void BM_Burst2000(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["bytes_per_burst"] = bursts ? static_cast<double>(bytes) / static_cast<double>(bursts) : 0;
-    state.counters["write_calls_per_burst"] = bursts ? static_cast<double>(writes) / static_cast<double>(bursts) : 0;
+    state.counters["bytes_per_burst"] =
+        bursts ? static_cast<double>(bytes) / static_cast<double>(bursts) : 0;
+    state.counters["write_calls_per_burst"] =
+        bursts ? static_cast<double>(writes) / static_cast<double>(bursts) : 0;
 }
 BENCHMARK(BM_Burst2000);
 
-}  // namespace
+} // namespace

@@ -12,8 +12,8 @@ struct ListLayout {
     uint8_t mode;
 };
 
-constexpr ListLayout kFileListLayout{12, 17, 3, 18, 3, 31, 0};  // cyan; bright white on blue
-constexpr ListLayout kTagListLayout{12, 2, 3, 17, 7, 23, 1};    // light grey; light grey on blue
+constexpr ListLayout kFileListLayout{12, 17, 3, 18, 3, 31, 0}; // cyan; bright white on blue
+constexpr ListLayout kTagListLayout{12, 2, 3, 17, 7, 23, 1};   // light grey; light grey on blue
 
 // The file list's tag column: the first tags' names, 0-based column `x0`
 // from line `y0`, at most `rows` of them, each padded to `width`.
@@ -37,22 +37,22 @@ struct AnsiColour {
 // The file list's other colours. The pane's text is drawn in the status
 // colour, which is what the pane's AVATAR clear fills it with.
 struct BrowserPalette {
-    AnsiColour tag_mark;  // the check mark beside a tagged file
-    AnsiColour status;    // size, "(Free)", download count
-    uint8_t tag_column;   // PC attribute of the tag column (and its blanks)
-    uint8_t pane;         // PC attribute of the pane's AVATAR clear
+    AnsiColour tag_mark; // the check mark beside a tagged file
+    AnsiColour status;   // size, "(Free)", download count
+    uint8_t tag_column;  // PC attribute of the tag column (and its blanks)
+    uint8_t pane;        // PC attribute of the pane's AVATAR clear
 };
 
 constexpr BrowserPalette kPalette{
-    {33, 40, 1},  // bright yellow on black
-    {32, 40, 1},  // bright green on black
-    7,            // light grey on black
-    10,           // bright green on black
+    {33, 40, 1}, // bright yellow on black
+    {32, 40, 1}, // bright green on black
+    7,           // light grey on black
+    10,          // bright green on black
 };
 
 // How a browse ended.
 enum class SelectionEnd : int16_t {
-    Done = 0,        // the caller left (or the tag list emptied)
-    NoDescFile = 1,  // the area's description file could not be opened
-    EditTags = 2,    // E in the file list: the tag list next
+    Done = 0,       // the caller left (or the tag list emptied)
+    NoDescFile = 1, // the area's description file could not be opened
+    EditTags = 2,   // E in the file list: the tag list next
 };

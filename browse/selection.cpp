@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kTagMark = 251;   // a check mark in the PC character set
+constexpr uint8_t kTagMark = 251; // a check mark in the PC character set
 constexpr int kRowBuf = 200;
 constexpr const char* kBlankTag = "            ";
 
@@ -34,7 +34,9 @@ enum : int {
     kQuit = 255,
 };
 
-void SetColour(const AnsiColour& c) { chcoul(c.fg, c.bg, c.bright); }
+void SetColour(const AnsiColour& c) {
+    chcoul(c.fg, c.bg, c.bright);
+}
 
 // What a key leads to before the next key is read.
 enum class Next { Nothing, ShowBar, Redraw };
@@ -48,7 +50,7 @@ struct Browser {
     TagTable* tags;
 
     int top = 0, end = 0, bar = 0, paging = 0;
-    uint8_t row[kRowBuf] = {};  // zero-filled once: a zero always follows the cells read
+    uint8_t row[kRowBuf] = {}; // zero-filled once: a zero always follows the cells read
 
     bool FileMode() const { return mode == 0; }
     int Current() const { return top + bar; }
@@ -58,7 +60,8 @@ struct Browser {
         char shown[13];
         SafeName(shown, name);
         Blk(x0, y0, shown, a);
-        for (int n = static_cast<int>(std::strlen(shown)); n < w; n++) envoi(' ', 1);
+        for (int n = static_cast<int>(std::strlen(shown)); n < w; n++)
+            envoi(' ', 1);
     }
 
     void DrawTagColumn() {
@@ -89,7 +92,7 @@ struct Browser {
         int y = line + bar;
         if (!gettext(col, y, col + width - 1, y, row)) return;
         for (int c = 0; c < width; c++) {
-            if (row[2 * c] == 0) row[2 * c] = ' ';  // a zero cell would end the run early
+            if (row[2 * c] == 0) row[2 * c] = ' '; // a zero cell would end the run early
             row[2 * c + 1] = static_cast<uint8_t>(a);
         }
         OutText(col, y, row);
@@ -208,7 +211,8 @@ struct Browser {
             for (int t = 0; t < tags->NbTag; t++) {
                 const TagEntry& tag = tags->entry[t];
                 if (tag.Area != Area || strncasecmp(tag.Name, list[i], 13) != 0) continue;
-                for (int j = t; j + 1 < tags->NbTag; j++) tags->entry[j] = tags->entry[j + 1];
+                for (int j = t; j + 1 < tags->NbTag; j++)
+                    tags->entry[j] = tags->entry[j + 1];
                 if (tags->NbTag <= kTagColumn.rows)
                     Blk(kTagColumn.x0, kTagColumn.y0 + tags->NbTag - 1, kBlankTag,
                         kPalette.tag_column);
@@ -237,14 +241,16 @@ struct Browser {
             end--;
         }
         if (bar >= count) bar--;
-        if (bar < 0) bar = 0;  // only when the list and NbTag disagree
+        if (bar < 0) bar = 0; // only when the list and NbTag disagree
         return tags->NbTag != 0;
     }
 };
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
-}  // namespace
+} // namespace
 
 SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
                        const char* basepath, FileEntry* files, TagTable* tags) {
@@ -269,7 +275,8 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
     TheBios().SetCursorShape(0x14, 0x00);
     b.end = b.count < b.height ? b.count : b.height;
     if (b.FileMode()) {
-        for (int i = 0; i < MAX_FILES; i++) files[i].Tagged = 0;
+        for (int i = 0; i < MAX_FILES; i++)
+            files[i].Tagged = 0;
         for (int t = 0; t < tags->NbTag; t++) {
             if (tags->entry[t].Area != Area) continue;
             for (int i = 0; i < b.count; i++)
@@ -290,7 +297,7 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
             if (b.FileMode()) {
                 next = b.Toggle();
             } else if (b.count == 0) {
-                next = Next::Nothing;  // nothing to remove
+                next = Next::Nothing; // nothing to remove
             } else if (b.Remove()) {
                 next = Next::Redraw;
             } else {

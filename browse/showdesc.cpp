@@ -21,7 +21,7 @@ constexpr int kPaneCol = 33;
 constexpr int kPaneTop = 2;
 constexpr int kPaneRows = 17;
 constexpr int kPaneWidth = 45;
-constexpr int kTextBuf = 750;  // at least 30 zero bytes always follow the text
+constexpr int kTextBuf = 750; // at least 30 zero bytes always follow the text
 constexpr int kTextMax = 720;
 
 void BlankPane() {
@@ -36,18 +36,22 @@ void BlankPane() {
         scr.attr = kPalette.pane;
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             gotoxy(kPaneCol, row);
-            for (int i = 0; i < kPaneWidth; i++) putch(' ');
+            for (int i = 0; i < kPaneWidth; i++)
+                putch(' ');
         }
         scr.attr = in_force;
     } else {
         for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
             position(kPaneCol, row);
-            for (int i = 0; i < kPaneWidth; i++) envoi(' ', 1);
+            for (int i = 0; i < kPaneWidth; i++)
+                envoi(' ', 1);
         }
     }
 }
 
-bool IsLineEnd(uint8_t b) { return b == 13 || b == 10; }
+bool IsLineEnd(uint8_t b) {
+    return b == 13 || b == 10;
+}
 
 void WriteText(const uint8_t* buf) {
     int pos = 0;
@@ -70,9 +74,11 @@ void WriteText(const uint8_t* buf) {
     }
 }
 
-}  // namespace
+} // namespace
 
-uint8_t SafeByte(uint8_t b) { return b < 0x20 || b == 0x7F ? ' ' : b; }
+uint8_t SafeByte(uint8_t b) {
+    return b < 0x20 || b == 0x7F ? ' ' : b;
+}
 
 void SafeName(char* out, const char* name) {
     int n = 0;
@@ -86,7 +92,7 @@ int ShowDesc(int index, const FileEntry* files, int count, const char* basepath)
     char path[PATH_MAX + 32];
     int len = std::snprintf(path, sizeof path, "%s/txt/fdb%d.txt", basepath ? basepath : "",
                             static_cast<int>(Area));
-    if (len < 0 || len >= static_cast<int>(sizeof path)) return 1;  // no such path fits
+    if (len < 0 || len >= static_cast<int>(sizeof path)) return 1; // no such path fits
     UniqueFile f(OpenRead(path));
     if (!f) return 1;
 
@@ -113,11 +119,11 @@ int ShowDesc(int index, const FileEntry* files, int count, const char* basepath)
         int32_t p = files[r].DescPtr;
         if (p < end && p > own) end = p;
     }
-    int32_t length = end - own;  // both non-negative: no overflow
+    int32_t length = end - own; // both non-negative: no overflow
     if (length > 0 && std::fseek(f.get(), own, SEEK_SET) == 0) {
         size_t want = static_cast<size_t>(length < kTextMax ? length : kTextMax);
         size_t got = std::fread(buf, 1, want, f.get());
-        (void)got;  // a short read leaves zeros, which end the text
+        (void)got; // a short read leaves zeros, which end the text
     }
     WriteText(buf);
     return 0;

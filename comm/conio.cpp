@@ -7,16 +7,28 @@
 
 #include "platform/console.h"
 
-static Screen& S() { return TheConsole().scr; }
+static Screen& S() {
+    return TheConsole().scr;
+}
 
-void gotoxy(int x, int y) { S().gotoxy(x, y); }
-void textcolor(int color) { S().attr = static_cast<uint8_t>((S().attr & 0x70) | (color & 0x8F)); }
+void gotoxy(int x, int y) {
+    S().gotoxy(x, y);
+}
+void textcolor(int color) {
+    S().attr = static_cast<uint8_t>((S().attr & 0x70) | (color & 0x8F));
+}
 void textbackground(int color) {
     S().attr = static_cast<uint8_t>((S().attr & 0x8F) | ((color & 0x07) << 4));
 }
-void clrscr() { S().clear(); }
-void clreol() { S().clear_eol(); }
-void delline() { S().delete_line(S().cy); }
+void clrscr() {
+    S().clear();
+}
+void clreol() {
+    S().clear_eol();
+}
+void delline() {
+    S().delete_line(S().cy);
+}
 int putch(int ch) {
     S().putch(static_cast<uint8_t>(ch));
     return ch & 0xFF;
@@ -36,15 +48,20 @@ int gettext(int left, int top, int right, int bottom, void* dest) {
     return 1;
 }
 
-int kbhit() { return TheConsole().kbhit() ? 1 : 0; }
-int getch() { return TheConsole().getch(); }
+int kbhit() {
+    return TheConsole().kbhit() ? 1 : 0;
+}
+int getch() {
+    return TheConsole().getch();
+}
 
 static int vprint(bool to_stderr, const char* fmt, va_list ap) {
     char buf[1024];
     int n = vsnprintf(buf, sizeof buf, fmt, ap);
     if (n < 0) return n;
     size_t len = std::strlen(buf);
-    for (size_t i = 0; i < len; i++) S().print_char(static_cast<uint8_t>(buf[i]));
+    for (size_t i = 0; i < len; i++)
+        S().print_char(static_cast<uint8_t>(buf[i]));
     if (to_stderr) {
         fwrite(buf, 1, len, stderr);
         fflush(stderr);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 void gotoxy(int x, int y);
-void textcolor(int color);       // 0..15, foreground of the current attribute
-void textbackground(int color);  // 0..7, background of the current attribute
+void textcolor(int color);      // 0..15, foreground of the current attribute
+void textbackground(int color); // 0..7, background of the current attribute
 void clrscr();
 void clreol();
 void delline();

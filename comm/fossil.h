@@ -5,8 +5,8 @@
 int Fsl_On();
 int Fsl_Off();
 int Fsl_Flow();
-int FslCD();      // nonzero: carrier lost
-int Fsl_kbhit();  // nonzero: a byte is waiting
+int FslCD();     // nonzero: carrier lost
+int Fsl_kbhit(); // nonzero: a byte is waiting
 int Fsl_Byte(int ch);
 int Fsl_Recv();
 void Fsl_Flush_Output();

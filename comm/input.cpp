@@ -32,7 +32,7 @@ namespace {
 constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
 
 RemoteKeys g_keys;
-long long g_pending_since = 0;  // when the half-read sequence began, ms
+long long g_pending_since = 0; // when the half-read sequence began, ms
 // The visit was idle for QRIX_IDLE_SECONDS: every call from then on is a
 // quit, so that the tag list and then the file list both end.
 bool g_idle_over = false;
@@ -43,7 +43,7 @@ long long NowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-}  // namespace
+} // namespace
 
 int RemoteKey(int byte) {
     switch (byte & 0xFF) {
@@ -75,16 +75,25 @@ int RemoteKeys::Csi(uint8_t final) const {
     const std::string_view p(param_, plen_);
     if (p.empty()) {
         switch (final) {
-        case 'A': return kUp;
-        case 'B': return kDown;
-        case 'C': return kPgDn;
-        case 'D': return kPgUp;
-        case 'H': return kHome;
+        case 'A':
+            return kUp;
+        case 'B':
+            return kDown;
+        case 'C':
+            return kPgDn;
+        case 'D':
+            return kPgUp;
+        case 'H':
+            return kHome;
         case 'F':
-        case 'K': return kEnd;  // ESC [ K is End on ANSI-BBS terminals
-        case 'V': return kPgUp;
-        case 'U': return kPgDn;
-        default: return kDropped;
+        case 'K':
+            return kEnd; // ESC [ K is End on ANSI-BBS terminals
+        case 'V':
+            return kPgUp;
+        case 'U':
+            return kPgDn;
+        default:
+            return kDropped;
         }
     }
     if (final == '~') {
@@ -115,14 +124,14 @@ int RemoteKeys::Feed(uint8_t b) {
         state_ = State::kGround;
         break;
     case State::kCsi:
-        if (b >= 0x30 && b <= 0x3F) {  // parameter bytes
+        if (b >= 0x30 && b <= 0x3F) { // parameter bytes
             if (plen_ < kParamMax)
                 param_[plen_++] = static_cast<char>(b);
             else
                 other_ = true;
             return kDropped;
         }
-        if (b >= 0x20 && b <= 0x2F) {  // intermediate bytes
+        if (b >= 0x20 && b <= 0x2F) { // intermediate bytes
             other_ = true;
             return kDropped;
         }
@@ -134,14 +143,20 @@ int RemoteKeys::Feed(uint8_t b) {
     case State::kSs3:
         state_ = State::kGround;
         switch (b) {
-        case 'A': return kUp;
-        case 'B': return kDown;
-        case 'C': return kPgDn;
-        case 'D': return kPgUp;
-        case 'H': return kHome;
-        case 'F': return kEnd;
+        case 'A':
+            return kUp;
+        case 'B':
+            return kDown;
+        case 'C':
+            return kPgDn;
+        case 'D':
+            return kPgUp;
+        case 'H':
+            return kHome;
+        case 'F':
+            return kEnd;
         default:
-            if (b >= 0x40 && b <= 0x7E) return kDropped;  // F1-F4 and the keypad
+            if (b >= 0x40 && b <= 0x7E) return kDropped; // F1-F4 and the keypad
             break;
         }
         break;
@@ -161,7 +176,7 @@ void ResetInput() {
 
 int Input() {
     const long long idle_ms = TheSettings().idle_seconds * 1000LL;
-    long long last = NowMs();  // the last sign of life from either side
+    long long last = NowMs(); // the last sign of life from either side
     for (;;) {
         if (FslCD() || StopRequested() || g_idle_over) return 255;
         if (idle_ms > 0 && NowMs() - last >= idle_ms) {

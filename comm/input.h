@@ -39,5 +39,5 @@ class RemoteKeys {
     static constexpr size_t kParamMax = 8;
     char param_[kParamMax] = {};
     size_t plen_ = 0;
-    bool other_ = false;  // intermediate bytes or too many parameter bytes
+    bool other_ = false; // intermediate bytes or too many parameter bytes
 };

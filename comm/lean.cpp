@@ -23,16 +23,20 @@ constexpr int kPcAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 struct Lean {
     bool active = false;
     Cell model[kRows][kCols];
-    int mx = 0, my = 0;  // the caller's cursor, 1-based; 0: not known
-    int mattr = -1;      // the caller's colour; -1: not known
-    int ex = 0, ey = 0;  // where the exact output would have left the cursor
-    int eattr = -1;      // and its colour
+    int mx = 0, my = 0; // the caller's cursor, 1-based; 0: not known
+    int mattr = -1;     // the caller's colour; -1: not known
+    int ex = 0, ey = 0; // where the exact output would have left the cursor
+    int eattr = -1;     // and its colour
 };
 
 Lean g;
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == 0 || c == 255; }
-uint8_t Shown(uint8_t c) { return c == 0 ? ' ' : c; }
+bool IsBlank(uint8_t c) {
+    return c == ' ' || c == 0 || c == 255;
+}
+uint8_t Shown(uint8_t c) {
+    return c == 0 ? ' ' : c;
+}
 
 // What a person sees of a cell: a blank shows only its background (bit 7
 // included: blink, or a bright background on a terminal with iCE colours).
@@ -42,9 +46,15 @@ bool SameLook(const Cell& a, const Cell& b) {
     return a.attr == b.attr;
 }
 
-const Screen& Op() { return TheConsole().scr; }
-const Cell& OpCell(int x, int y) { return Op().cells[y - 1][x - 1]; }
-Cell& Model(int x, int y) { return g.model[y - 1][x - 1]; }
+const Screen& Op() {
+    return TheConsole().scr;
+}
+const Cell& OpCell(int x, int y) {
+    return Op().cells[y - 1][x - 1];
+}
+Cell& Model(int x, int y) {
+    return g.model[y - 1][x - 1];
+}
 
 // The bytes that show a cell's character on the caller's screen.
 std::string CharBytes(uint8_t ch) {
@@ -58,9 +68,13 @@ std::string CharBytes(uint8_t ch) {
     return std::string(1, static_cast<char>(ch));
 }
 
-void SendChar(uint8_t ch) { SendCode(CharBytes(ch)); }
+void SendChar(uint8_t ch) {
+    SendCode(CharBytes(ch));
+}
 
-std::string Num(int v) { return std::to_string(v); }
+std::string Num(int v) {
+    return std::to_string(v);
+}
 
 // The colour code from the caller's colour to `a` (blink left out).
 std::string ColourCode(int a) {
@@ -172,7 +186,9 @@ void MoveTo(int x, int y) {
 
 // After writing a cell at column x: the cursor's column, or not known once
 // the last column was written (terminals differ on what comes then).
-void Advance(int x) { g.mx = x < kCols ? x + 1 : 0; }
+void Advance(int x) {
+    g.mx = x < kCols ? x + 1 : 0;
+}
 
 // A blank run from (x, y) to the end of the row, all in one background
 // that does not blink.
@@ -194,7 +210,8 @@ bool BlankRect(int x, int y, int& w, int& h) {
     if (bg & 0x80) return false;
     auto blank = [bg](const Cell& c) { return IsBlank(c.ch) && (c.attr & 0xF0) == bg; };
     w = 0;
-    while (x + w <= kCols && blank(OpCell(x + w, y))) w++;
+    while (x + w <= kCols && blank(OpCell(x + w, y)))
+        w++;
     if (w < 3) return false;
     h = 1;
     int differing = 0;
@@ -228,8 +245,9 @@ void Flush() {
                 code += static_cast<char>(w);
                 SendCode(code);
                 for (int r = y; r < y + h; r++)
-                    for (int i = x; i < x + w; i++) Model(i, r) = Cell{' ', a};
-                g.mattr = -1;  // terminals differ on the colour after it
+                    for (int i = x; i < x + w; i++)
+                        Model(i, r) = Cell{' ', a};
+                g.mattr = -1; // terminals differ on the colour after it
                 x += w - 1;
                 continue;
             }
@@ -273,17 +291,22 @@ void Flush() {
     if (g.ex > 0 && g.ey > 0) MoveTo(g.ex, g.ey);
 }
 
-}  // namespace
+} // namespace
 
-bool LeanActive() { return g.active; }
+bool LeanActive() {
+    return g.active;
+}
 
-void LeanReset() { g = Lean{}; }
+void LeanReset() {
+    g = Lean{};
+}
 
 void LeanBegin() {
     LeanReset();
     if (CurrentLineSettings().output != OutputMode::kLean || PORT == -1) return;
     const Screen& s = Op();
-    for (int y = 0; y < kRows; y++) std::memcpy(g.model[y], s.cells[y], sizeof g.model[y]);
+    for (int y = 0; y < kRows; y++)
+        std::memcpy(g.model[y], s.cells[y], sizeof g.model[y]);
     g.active = true;
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-extern int16_t PORT;      // FOSSIL port, 0-based; -1 local mode
-extern uint8_t AVT_MODE;  // nonzero: AVATAR codes to the caller; zero: ANSI
+extern int16_t PORT;     // FOSSIL port, 0-based; -1 local mode
+extern uint8_t AVT_MODE; // nonzero: AVATAR codes to the caller; zero: ANSI
 
 // PORT and AVT_MODE back to the values the door starts with.
 void ResetLineState();

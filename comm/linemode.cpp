@@ -19,9 +19,9 @@
 namespace {
 
 LineSettings g_settings;
-bool g_utf8 = false;          // the caller's text goes out as UTF-8
-const char* g_note = "";      // for the operator's status line
-int g_late = -1;              // late report filter: -1 off, else its state
+bool g_utf8 = false;     // the caller's text goes out as UTF-8
+const char* g_note = ""; // for the operator's status line
+int g_late = -1;         // late report filter: -1 off, else its state
 
 // CR, then a small a with diaeresis in UTF-8 (C3h A4h), then the cursor
 // position request. A UTF-8 terminal shows one character and reports
@@ -36,7 +36,7 @@ long NowMs() {
     return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-}  // namespace
+} // namespace
 
 LineSettings ReadLineSettings() {
     LineSettings s;
@@ -59,20 +59,26 @@ void SetLineSettings(const LineSettings& s) {
     LeanReset();
 }
 
-const LineSettings& CurrentLineSettings() { return g_settings; }
+const LineSettings& CurrentLineSettings() {
+    return g_settings;
+}
 
-bool LineUtf8() { return g_utf8; }
+bool LineUtf8() {
+    return g_utf8;
+}
 
 void SendText(uint8_t ch) {
     if (g_utf8 && ch >= 0x80) {
-        for (char c : Cp437ToUtf8(ch)) Fsl_Byte(static_cast<uint8_t>(c));
+        for (char c : Cp437ToUtf8(ch))
+            Fsl_Byte(static_cast<uint8_t>(c));
         return;
     }
     Fsl_Byte(ch);
 }
 
 void SendCode(std::string_view bytes) {
-    for (char c : bytes) Fsl_Byte(static_cast<uint8_t>(c));
+    for (char c : bytes)
+        Fsl_Byte(static_cast<uint8_t>(c));
 }
 
 void LineText(uint8_t ch) {
@@ -108,7 +114,7 @@ bool CprParser::Feed(uint8_t b) {
     case 3: {
         int& v = state_ == 2 ? row_ : col_;
         if (b >= '0' && b <= '9') {
-            if (++n_ > 4) state_ = 0;  // no screen has that many rows or columns
+            if (++n_ > 4) state_ = 0; // no screen has that many rows or columns
             v = v * 10 + (b - '0');
             return false;
         }
@@ -118,7 +124,7 @@ bool CprParser::Feed(uint8_t b) {
             return false;
         }
         const bool done = b == 'R' && state_ == 3 && n_ > 0;
-        if (done && row_ == 0) row_ = 1;  // an empty row is the first
+        if (done && row_ == 0) row_ = 1; // an empty row is the first
         state_ = 0;
         return done;
     }
@@ -128,7 +134,9 @@ bool CprParser::Feed(uint8_t b) {
     }
 }
 
-std::string_view ProbeBytes() { return {kProbe, sizeof kProbe - 1}; }
+std::string_view ProbeBytes() {
+    return {kProbe, sizeof kProbe - 1};
+}
 
 void LineProbe(int bound_ms) {
     if (g_settings.charset != Charset::kAuto) return;
@@ -147,7 +155,8 @@ void LineProbe(int bound_ms) {
         if (FslCD() || StopRequested()) break;
         // Nothing else has been shown yet, so no key is meant here: every
         // byte up to the report is the terminal's.
-        while (!answered && Fsl_kbhit()) answered = cpr.Feed(static_cast<uint8_t>(Fsl_Recv()));
+        while (!answered && Fsl_kbhit())
+            answered = cpr.Feed(static_cast<uint8_t>(Fsl_Recv()));
         if (answered) break;
         const long left = deadline - NowMs();
         if (left <= 0) break;
@@ -157,13 +166,15 @@ void LineProbe(int bound_ms) {
     g_utf8 = answered && cpr.col() == 2;
     if (!answered) {
         g_note = "CP437 (no answer)";
-        g_late = 0;  // a report may still come: it must not turn into keys
+        g_late = 0; // a report may still come: it must not turn into keys
     } else {
         g_note = g_utf8 ? "UTF-8 (detected)" : "CP437 (detected)";
     }
 }
 
-const char* LineCharsetNote() { return g_note; }
+const char* LineCharsetNote() {
+    return g_note;
+}
 
 bool LineSwallow(uint8_t b) {
     // ESC and "[" pass: the key map drops them anyway. After them, the
@@ -181,7 +192,7 @@ bool LineSwallow(uint8_t b) {
             return true;
         }
         if (b == 'R' && g_late == 3) {
-            g_late = -1;  // the one report that was awaited
+            g_late = -1; // the one report that was awaited
             return true;
         }
         g_late = b == 0x1B ? 1 : 0;

@@ -27,10 +27,10 @@ const LineSettings& CurrentLineSettings();
 // What a terminal code does, so that the lean encoder can follow where the
 // exact output leaves the caller's cursor.
 enum class CodeKind : uint8_t {
-    kCursor,  // a = column, b = row (1-based)
-    kColour,  // a = PC attribute
-    kClear,   // clear screen
-    kArea,    // AVATAR clear area: the cursor stays
+    kCursor, // a = column, b = row (1-based)
+    kColour, // a = PC attribute
+    kClear,  // clear screen
+    kArea,   // AVATAR clear area: the cursor stays
 };
 
 // The seam the primitives send through. A text byte is a character of the
@@ -40,7 +40,7 @@ void LineText(uint8_t ch);
 void LineCode(std::string_view bytes, CodeKind kind, int a = 0, int b = 0);
 
 // Straight to the driver, past the lean encoder: the encoder's own output.
-void SendText(uint8_t ch);  // translated when the caller's text is UTF-8
+void SendText(uint8_t ch); // translated when the caller's text is UTF-8
 void SendCode(std::string_view bytes);
 
 // True when text goes to the caller as UTF-8 (utf8, or auto that found it).
@@ -68,7 +68,7 @@ class CprParser {
     int col() const { return col_; }
 
   private:
-    int state_ = 0;  // 0 waiting for ESC, 1 for "[", 2 row digits, 3 column digits
+    int state_ = 0; // 0 waiting for ESC, 1 for "[", 2 row digits, 3 column digits
     int row_ = 0, col_ = 0, n_ = 0;
 };
 

@@ -28,9 +28,10 @@ int block(int mirror, const char* fmt, ...) {
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);  // longer texts are cut at 255
+    vsnprintf(buf, sizeof buf, fmt, ap); // longer texts are cut at 255
     va_end(ap);
-    for (const char* p = buf; *p; p++) envoi(static_cast<uint8_t>(*p), mirror);
+    for (const char* p = buf; *p; p++)
+        envoi(static_cast<uint8_t>(*p), mirror);
     return 0;
 }
 
@@ -66,21 +67,36 @@ int chcoul(int fg, int bg, int bright) {
 
 int Convertit(int bits) {
     switch (bits) {
-    case 1: return 34;
-    case 2: return 32;
-    case 3: return 36;
-    case 4: return 31;
-    case 5: return 35;
-    case 6: return 33;
-    case 7: return 37;
-    case 0x10: return 44;
-    case 0x20: return 42;
-    case 0x30: return 46;
-    case 0x40: return 41;
-    case 0x50: return 45;
-    case 0x60: return 43;
-    case 0x70: return 47;
-    default: return 0;
+    case 1:
+        return 34;
+    case 2:
+        return 32;
+    case 3:
+        return 36;
+    case 4:
+        return 31;
+    case 5:
+        return 35;
+    case 6:
+        return 33;
+    case 7:
+        return 37;
+    case 0x10:
+        return 44;
+    case 0x20:
+        return 42;
+    case 0x30:
+        return 46;
+    case 0x40:
+        return 41;
+    case 0x50:
+        return 45;
+    case 0x60:
+        return 43;
+    case 0x70:
+        return 47;
+    default:
+        return 0;
     }
 }
 
@@ -105,7 +121,8 @@ int OutText(int x, int y, const uint8_t* cells) {
 int Blk(int x, int y, const char* text, int attr) {
     position(x + 1, y + 1);
     ColourFromAttr(attr);
-    for (const char* p = text; *p; p++) envoi(static_cast<uint8_t>(*p), 1);
+    for (const char* p = text; *p; p++)
+        envoi(static_cast<uint8_t>(*p), 1);
     return 0;
 }
 

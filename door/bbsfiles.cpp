@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kExitInfoLen = 1198;  // up to the area word at 1196
+constexpr size_t kExitInfoLen = 1198; // up to the area word at 1196
 constexpr size_t kCfgDirOffset = 3089;
 
 // A length-prefixed text of the drop file: stored only when the length
@@ -86,7 +86,7 @@ int OpenLocked(const std::string& path) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int ExitInfo(char* name, char* location, uint16_t* baud) {
     UniqueFile f(OpenRead("exitinfo.bbs"));
@@ -108,7 +108,9 @@ int ExitInfo(char* name, char* location, uint16_t* baud) {
     return 0;
 }
 
-void SetConfigLock(LockCall call) { g_lock = call ? call : flock; }
+void SetConfigLock(LockCall call) {
+    g_lock = call ? call : flock;
+}
 
 int ReadConfig(char* bbsdir, char* cfgpath, char* FileBasePath) {
     const auto& ra = TheSettings().ra;
@@ -125,9 +127,9 @@ int ReadConfig(char* bbsdir, char* cfgpath, char* FileBasePath) {
     if (fd < 0) return 1;
     uint8_t field[1 + 255];
     ssize_t got = pread(fd, field, sizeof field, static_cast<off_t>(kCfgDirOffset));
-    ::close(fd);  // also releases the lock
+    ::close(fd); // also releases the lock
     FileBasePath[0] = '\0';
-    if (got <= 0) return 0;  // no length byte: FileBasePath stays empty
+    if (got <= 0) return 0; // no length byte: FileBasePath stays empty
 
     char text[kCfgDirMax + 1];
     le::GetPStr(le::Bytes{field, static_cast<size_t>(got)}, 0, text, kCfgDirMax);

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kNameBuf = 36;       // caller's name, 35 characters
-constexpr size_t kLocationBuf = 26;   // caller's location, 25 characters
-constexpr size_t kCfgDirMax = 60;     // characters of the directory field in config.ra
+constexpr size_t kNameBuf = 36;     // caller's name, 35 characters
+constexpr size_t kLocationBuf = 26; // caller's location, 25 characters
+constexpr size_t kCfgDirMax = 60;   // characters of the directory field in config.ra
 // The directories once DOS drives are mapped onto this system's paths,
 // which can be longer than the texts they came from.
 constexpr size_t kBbsDirBuf = PATH_MAX;

@@ -15,13 +15,15 @@ uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc) {
     if (!ready) {
         for (uint32_t i = 0; i < 256; i++) {
             uint32_t c = i;
-            for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             table[i] = c;
         }
         ready = true;
     }
     crc = ~crc;
-    for (size_t i = 0; i < n; i++) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < n; i++)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -30,7 +32,8 @@ static bool ReadAll(const char* path, std::vector<uint8_t>& out) {
     if (!f) return false;
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -52,7 +55,7 @@ int CheckCrc(const char* exe_path, int* err) {
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *err = EINVAL;  // not a file that can be checked
+        *err = EINVAL; // not a file that can be checked
         ::close(fd);
         return kCrcUnreadable;
     }
@@ -105,7 +108,8 @@ bool StampCrc(const std::string& path) {
     if (HasTrailer(d)) d.resize(d.size() - kCrcTrailer);
     uint32_t c = Crc32(d.data(), d.size());
     d.insert(d.end(), kCrcMagic, kCrcMagic + sizeof kCrcMagic);
-    for (int i = 0; i < 4; i++) d.push_back(static_cast<uint8_t>(c >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        d.push_back(static_cast<uint8_t>(c >> (8 * i)));
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) return false;
     bool ok = std::fwrite(d.data(), 1, d.size(), f) == d.size();

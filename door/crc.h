@@ -6,7 +6,7 @@
 #include <string>
 
 constexpr char kCrcMagic[8] = {'Q', 'R', 'I', 'X', 'C', 'R', 'C', '1'};
-constexpr size_t kCrcTrailer = 12;  // magic + CRC-32, little-endian
+constexpr size_t kCrcTrailer = 12; // magic + CRC-32, little-endian
 
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0);
 // The self-check's outcome: the file matches its trailer, it was changed

@@ -31,9 +31,8 @@
 #include "radb/fdb.h"
 #include "radb/taglist.h"
 
-const char* const kBanner =
-    "QRIX File Tagger 1.0 - coded by the qrix developers\r\n"
-    "Thanks for calling - back to the BBS...";
+const char* const kBanner = "QRIX File Tagger 1.0 - coded by the qrix developers\r\n"
+                            "Thanks for calling - back to the BBS...";
 
 namespace {
 
@@ -59,7 +58,7 @@ struct DoorStorage {
     int16_t n;
 };
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -147,7 +146,7 @@ SelectionEnd TagList(DoorStorage& st) {
                      &st.tags);
 }
 
-}  // namespace
+} // namespace
 
 int door_main(int argc, const char* const* argv, const DoorHost& host) {
     static DoorStorage st;
@@ -196,8 +195,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     keyrepeat();
     // Who is calling, and how.
     ExitInfo(st.name, st.location, &st.baud);
-    if (PORT == -1 && !TheConsole().has_terminal() && host.local_console &&
-        host.local_console()) {
+    if (PORT == -1 && !TheConsole().has_terminal() && host.local_console && host.local_console()) {
         // Standard input and output were kept for the line; the call is
         // local, so they are the operator's terminal.
         textbackground(0);
@@ -254,12 +252,14 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     // A list that is there but cannot be read is left as it is.
     static char unread[PATH_MAX + 128];
     const bool keep_list = ReadTagList(&st.tags, unread, sizeof unread) == 2;
-    for (int i = 0; i < st.n; i++) std::memcpy(st.filenames[i], st.files[i].Name, 13);
+    for (int i = 0; i < st.n; i++)
+        std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
     // With QRIX_OUTPUT=lean the caller gets differences meanwhile.
     LeanBegin();
     while (FileList(st) == SelectionEnd::EditTags) {
-        for (int i = 0; i < st.tags.NbTag; i++) std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
+        for (int i = 0; i < st.tags.NbTag; i++)
+            std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
     LeanEnd();

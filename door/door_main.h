@@ -6,7 +6,7 @@
 #include "platform/settings.h"
 
 struct DoorHost {
-    const char* exe_path = nullptr;  // the executable's resolved path (HomeDir, self-check)
+    const char* exe_path = nullptr; // the executable's resolved path (HomeDir, self-check)
     bool check_crc = true;
     // The executable has read the settings (TheSettings()) from its command
     // line and environment already; otherwise the visit reads them from

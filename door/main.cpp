@@ -39,7 +39,8 @@ int Run(int argc, char** argv) {
     // handler is installed.
     signal(SIGINT, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, OnFatal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        signal(sig, OnFatal);
 
     // Read once; everything below takes them from here.
     SetSettings(ReadSettings(argc, argv));
@@ -82,7 +83,7 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // Nothing may leave the door by an exception: memory or descriptors that
 // cannot be had end the visit here, with the terminals put back and exit

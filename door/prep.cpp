@@ -26,9 +26,13 @@ void install(void (*handler)(int)) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void nobreak() { install(traitement); }
+void nobreak() {
+    install(traitement);
+}
 
-void keyrepeat() { TheBios().SetKeyRepeat(0x00, 0x00); }
+void keyrepeat() {
+    TheBios().SetKeyRepeat(0x00, 0x00);
+}
 
 int Font(const char* path) {
     UniqueFile f(OpenRead(path));

@@ -14,7 +14,7 @@
 using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static HeadlessConsole con;  // no terminal: pauses go on at once
+    static HeadlessConsole con; // no terminal: pauses go on at once
     SetConsole(&con);
     PORT = -1;
     con.scr.attr = 7;
@@ -32,12 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(s.F >= 0 && s.F <= 15 && s.B >= 0 && s.B <= 15);
         Check(s.BOLD == 0 || s.BOLD == 1);
         Check(s.BLINK == 0 || s.BLINK == 1);
-        Check(s.BOTTOM == 0 || (s.BOTTOM == 1 && s.LIG == 24));  // the caller's line 25
+        Check(s.BOTTOM == 0 || (s.BOTTOM == 1 && s.LIG == 24)); // the caller's line 25
         Check(s.SCROLLED == 0 || s.SCROLLED == 1);
         Check(con.scr.cx >= 1 && con.scr.cx <= Screen::W);
         Check(con.scr.cy >= 1 && con.scr.cy <= Screen::H);
     }
-    for (int x = 0; x < Screen::W; x++) Check(con.scr.at(x, Screen::H - 1) == (Cell{' ', 7}));
+    for (int x = 0; x < Screen::W; x++)
+        Check(con.scr.at(x, Screen::H - 1) == (Cell{' ', 7}));
     Check(con.keys.empty());
     return 0;
 }

@@ -26,7 +26,6 @@ namespace {
 
 using namespace fuzz;
 
-
 const std::string& Scratch() {
     static const std::string dir = [] {
         const std::string made = MakeScratch("bbsfiles");
@@ -44,10 +43,11 @@ const std::string& Scratch() {
 void CheckText(const char* buf, size_t cap, size_t max, size_t guard) {
     Check(std::memchr(buf, 0, cap) != nullptr);
     Check(std::strlen(buf) <= max);
-    for (size_t i = cap; i < cap + guard; i++) Check(static_cast<uint8_t>(buf[i]) == 0xA5);
+    for (size_t i = cap; i < cap + guard; i++)
+        Check(static_cast<uint8_t>(buf[i]) == 0xA5);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(base, 0, kBasePathBuf);
     std::memset(base + kBasePathBuf, 0xA5, kGuard);
     int r = ReadConfig(bbsdir, cfgpath, base);
-    Check(r == 0);  // the file is there and nobody holds it
+    Check(r == 0); // the file is there and nobody holds it
     CheckText(bbsdir, kBbsDirBuf, kBbsDirBuf - 1, kGuard);
     CheckText(cfgpath, kCfgPathBuf, kCfgPathBuf - 1, kGuard);
     CheckText(base, kBasePathBuf, kBasePathBuf - 1, kGuard);

@@ -21,9 +21,13 @@ inline void Check(bool ok) {
 
 namespace detail {
 inline char scratch[64];
-inline int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
-inline void RemoveScratch() { nftw(scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS); }
-}  // namespace detail
+inline int RemoveEntry(const char* p, const struct stat*, int, struct FTW*) {
+    return ::remove(p);
+}
+inline void RemoveScratch() {
+    nftw(scratch, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
+}
+} // namespace detail
 
 // /tmp/qrix-fuzz-<name>.XXXXXX, removed when the process exits (libFuzzer
 // ends with exit()). Call once, from the target's own set-up.
@@ -80,4 +84,4 @@ inline uint32_t Le(const uint8_t* d, size_t size, size_t off, int width) {
     return v;
 }
 
-}  // namespace fuzz
+} // namespace fuzz

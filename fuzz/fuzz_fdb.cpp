@@ -24,7 +24,6 @@ namespace {
 
 using namespace fuzz;
 
-
 const std::string& Scratch() {
     static const std::string dir = [] {
         const std::string made = MakeScratch("fdb");
@@ -35,7 +34,7 @@ const std::string& Scratch() {
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int want = 0;
     for (size_t k = 0; want < MAX_FILES && k < 65535; k++) {
         size_t rec = k * kHdrRecord;
-        if (rec + 71 >= size) break;  // the file ends before the attribute byte
+        if (rec + 71 >= size) break; // the file ends before the attribute byte
         uint8_t attr = data[rec + 71];
         if (attr & 0x2B) continue;
         Check(want < n);

@@ -34,7 +34,7 @@ void CheckRemoteKey(uint8_t b, uint32_t high) {
     const int k = RemoteKey(b);
     Check(k == kDropped || (k >= -128 && k <= 255));
     Check(RemoteKey(static_cast<int>((high << 8) | b)) == k);
-    const bool moves = k == 72 || k == 73 || k == 80 || k == 81;  // Up, PgUp, Down, PgDn
+    const bool moves = k == 72 || k == 73 || k == 80 || k == 81; // Up, PgUp, Down, PgDn
     Check(k == static_cast<int8_t>(b) || moves || k == 255 || k == kDropped);
     Check((k == kDropped) == (b == 0x1B || b == '['));
     Check((k == 255) == (b == 'Q' || b == 'q'));
@@ -44,7 +44,7 @@ void CheckRemoteKey(uint8_t b, uint32_t high) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -139,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (k != kDropped) keys.push_back(k);
     }
     Check(!keys.empty() && keys.back() == 255);
-    for (int want : keys) Check(Input() == want);
+    for (int want : keys)
+        Check(Input() == want);
     Check(line.rx.empty());
-    Check(line.idles == 0);  // never waited: every pass found a byte
+    Check(line.idles == 0); // never waited: every pass found a byte
     return 0;
 }

@@ -30,7 +30,6 @@ namespace {
 
 using namespace fuzz;
 
-
 const std::string& Scratch() {
     static const std::string dir = [] {
         const std::string made = MakeScratch("showdesc");
@@ -41,7 +40,9 @@ const std::string& Scratch() {
     return dir;
 }
 
-bool InPane(int x, int y) { return x >= 32 && x < 77 && y >= 1 && y < 18; }  // 0-based
+bool InPane(int x, int y) {
+    return x >= 32 && x < 77 && y >= 1 && y < 18;
+} // 0-based
 
 // The caller's stream in AVATAR mode: position (^V^H row col), colour
 // (^V^A attr) and clear area (^V^L attr rows cols) and text bytes that no
@@ -79,12 +80,13 @@ void CheckAnsi(const std::string& s) {
 
 void Fill(Screen& scr) {
     for (int y = 0; y < Screen::H; y++)
-        for (int x = 0; x < Screen::W; x++) scr.at(x, y) = Cell{static_cast<uint8_t>('a' + (x + y) % 26), 0x4F};
+        for (int x = 0; x < Screen::W; x++)
+            scr.at(x, y) = Cell{static_cast<uint8_t>('a' + (x + y) % 26), 0x4F};
     scr.attr = 10;
     scr.gotoxy(1, 1);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();

@@ -34,9 +34,9 @@ namespace {
 
 using namespace fuzz;
 
-
 void Put(std::string& b, size_t off, uint32_t v, int width) {
-    for (int i = 0; i < width; i++) b[off + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < width; i++)
+        b[off + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
 // One header record; the length bytes as given, even when over their fields.
@@ -76,9 +76,9 @@ const std::string& Scratch() {
         Check(mkdir((s + "/hdr").c_str(), 0700) == 0);
         DropFileRights();
         WriteBytes(s + "/hdr/fdb1.hdr", Hdr(5, "A.ZIP", 0, 6, "Sysop!") +
-                                           Hdr(12, "TWELVE12.ZIP", 4, 15, "FIFTEEN-CHARS!!"));
+                                            Hdr(12, "TWELVE12.ZIP", 4, 15, "FIFTEEN-CHARS!!"));
         WriteBytes(s + "/hdr/fdb2.hdr", Hdr(200, "DAMAGED.ZIP", 255, 200, "LONG-STRING-OVER") +
-                                           Hdr(3, "CUT", 0, 3, "cut").substr(0, 100));
+                                            Hdr(3, "CUT", 0, 3, "cut").substr(0, 100));
         return s;
     }();
     return dir;
@@ -101,7 +101,8 @@ std::string ReadAll(const char* path) {
     if (!f) return s;
     char buf[4096];
     size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, got);
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, got);
     std::fclose(f);
     return s;
 }
@@ -139,10 +140,11 @@ void OtherForms(const std::string& dir, const std::string& bytes, TagTable* tags
 }
 
 void CheckTable(const TagEntry* t, int n) {
-    for (int i = 0; i < n; i++) Check(std::memchr(t[i].Name, 0, sizeof t[i].Name) != nullptr);
+    for (int i = 0; i < n; i++)
+        Check(std::memchr(t[i].Name, 0, sizeof t[i].Name) != nullptr);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
@@ -161,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ReadTagList(&tags) == 0);
     Check(tags.NbTag >= 0 && tags.NbTag <= MAX_TAGS);
     Check(tags.NbTag == static_cast<int>((size + kTagRecord - 1) / kTagRecord > MAX_TAGS
-                                        ? MAX_TAGS
-                                        : (size + kTagRecord - 1) / kTagRecord));
+                                             ? MAX_TAGS
+                                             : (size + kTagRecord - 1) / kTagRecord));
     for (size_t i = 0; i < sizeof(TagEntry); i++)
         Check(reinterpret_cast<const uint8_t*>(&guarded.past)[i] == 0xA5);
     CheckTable(tags.entry, tags.NbTag);
@@ -191,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(again[i].Area == tags[i].Area && again[i].RecNo == tags[i].RecNo);
     }
     OtherForms(dir, std::string(reinterpret_cast<const char*>(data), size), &tags);
-    Check(Entries(dir) == 2);  // hdr and taglist.ra: no scratch list left
+    Check(Entries(dir) == 2); // hdr and taglist.ra: no scratch list left
     Check(LowestFreeFd() == free_fd);
     return 0;
 }

@@ -10,7 +10,11 @@ class NoBios : public Bios {
 };
 NoBios g_none;
 Bios* g_bios = &g_none;
-}  // namespace
+} // namespace
 
-Bios& TheBios() { return *g_bios; }
-void SetBios(Bios* b) { g_bios = b ? b : &g_none; }
+Bios& TheBios() {
+    return *g_bios;
+}
+void SetBios(Bios* b) {
+    g_bios = b ? b : &g_none;
+}

@@ -34,7 +34,7 @@ class Console {
     int getch();
 
   private:
-    int pending_ = -1;  // queued scan code after a 0, or a key already polled
+    int pending_ = -1; // queued scan code after a 0, or a key already polled
     bool pending_is_scan_ = false;
 };
 

@@ -12,7 +12,11 @@ class NoDriver : public FossilDriver {
 };
 NoDriver g_none;
 FossilDriver* g_driver = &g_none;
-}  // namespace
+} // namespace
 
-FossilDriver& TheFossil() { return *g_driver; }
-void SetFossil(FossilDriver* d) { g_driver = d ? d : &g_none; }
+FossilDriver& TheFossil() {
+    return *g_driver;
+}
+void SetFossil(FossilDriver* d) {
+    g_driver = d ? d : &g_none;
+}

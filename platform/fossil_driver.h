@@ -16,13 +16,13 @@ constexpr uint8_t kTransmitNoWait = 0x0B;
 constexpr uint8_t kPeek = 0x0C;
 constexpr uint8_t kFlowControl = 0x0F;
 constexpr uint16_t kSignature = 0x1954;
-constexpr uint8_t kStatusCarrier = 0x80;  // AL bit 7 of the status answer
-}  // namespace fossil
+constexpr uint8_t kStatusCarrier = 0x80; // AL bit 7 of the status answer
+} // namespace fossil
 
 struct DriverCounters {
-    uint64_t calls = 0;        // Int14 calls
-    uint64_t bytes_out = 0;    // bytes that left for the caller
-    uint64_t write_calls = 0;  // write system calls made for them
+    uint64_t calls = 0;       // Int14 calls
+    uint64_t bytes_out = 0;   // bytes that left for the caller
+    uint64_t write_calls = 0; // write system calls made for them
 };
 
 class FossilDriver {

@@ -23,6 +23,7 @@ class HeadlessConsole : public Console {
     void wait_key(int) override {}
     void push(int key) { keys.push_back(key); }
     void push_text(std::string_view s) {
-        for (char c : s) keys.push_back(static_cast<unsigned char>(c));
+        for (char c : s)
+            keys.push_back(static_cast<unsigned char>(c));
     }
 };

@@ -45,7 +45,7 @@ ssize_t WriteFd(int fd, const uint8_t* buf, size_t n);
 // True when the descriptor reports a hang-up or an error (`extra`: more
 // poll events that mean the same, POLLRDHUP on a socket).
 bool HungUp(int fd, short extra = 0);
-}  // namespace lineio
+} // namespace lineio
 
 // Openers, one per kind of line. Each returns null with a one-line reason
 // in why when the line cannot be had.
@@ -61,8 +61,8 @@ std::unique_ptr<LineBackend> OpenStdio(std::string& why);
 std::unique_ptr<LineBackend> OpenStreamFd(int fd, std::string& why);
 // Listens on host:port and takes one caller; waits at most wait_ms and ends
 // early, with null and an empty why, when a stop is requested.
-std::unique_ptr<LineBackend> OpenTelnetListener(const char* host, const char* port,
-                                                int wait_ms, std::string& why);
+std::unique_ptr<LineBackend> OpenTelnetListener(const char* host, const char* port, int wait_ms,
+                                                std::string& why);
 
 // Line settings to put back on the way out, kept where a fatal-signal handler
 // can reach them. A slot holds a descriptor with its terminal settings (when

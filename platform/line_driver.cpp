@@ -5,8 +5,8 @@
 //
 // Output collects in the transmit buffer and leaves in a few writes: when the
 // buffer fills, on flush (08h), on deinit (05h), on a status request (03h)
-// and whenever the door waits for input (Idle). Once carrier is lost or a stop signal came, every byte is
-// taken and dropped, so a caller who has gone can never hold the door.
+// and whenever the door waits for input (Idle). Once carrier is lost or a stop signal came, every
+// byte is taken and dropped, so a caller who has gone can never hold the door.
 #include "platform/line_driver.h"
 
 #include <atomic>
@@ -46,7 +46,7 @@ void ApplySaved(const SavedLine& s) {
     if (s.has_tios) tcsetattr(s.fd, TCSANOW, &s.tios);
     if (s.flags >= 0) fcntl(s.fd, F_SETFL, s.flags);
 }
-}  // namespace
+} // namespace
 
 int SaveLineState(int fd, const termios* tios, int flags) {
     for (int i = 0; i < kSavedSlots; i++) {
@@ -95,12 +95,14 @@ constexpr int kCarrierPollMs = 100;
 constexpr int kTelnetWaitDefaultS = 300;
 
 long long NowMs() {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-std::string PortVarName(long portArg) { return "QRIX_PORT" + std::to_string(portArg); }
+std::string PortVarName(long portArg) {
+    return "QRIX_PORT" + std::to_string(portArg);
+}
 
 // "fd:N" with N a plain decimal descriptor number.
 bool ParseFd(const char* s, int& fd) {
@@ -149,7 +151,7 @@ class LineDriver : public FossilDriver {
 
     LineOpener open_;
     std::unique_ptr<LineBackend> line_;
-    int port_ = -1;  // DX of the open port
+    int port_ = -1; // DX of the open port
     bool lost_ = false;
     bool telnet_ = false;
     TelnetCodec codec_;
@@ -197,8 +199,8 @@ std::unique_ptr<LineBackend> OpenNamedLine(uint16_t dx, std::string& why) {
                 host = host.substr(1, host.size() - 2);
             long wait_s = TheSettings().telnet_wait_s;
             if (wait_s <= 0) wait_s = kTelnetWaitDefaultS;
-            line = OpenTelnetListener(host.c_str(), port.c_str(),
-                                      static_cast<int>(wait_s * 1000), why);
+            line = OpenTelnetListener(host.c_str(), port.c_str(), static_cast<int>(wait_s * 1000),
+                                      why);
         }
     } else {
         line = OpenSerialPath(spec, why);
@@ -317,7 +319,7 @@ bool LineDriver::Drain() {
             continue;
         }
         if (r == 0) break;
-        lost_ = true;  // EPIPE, EIO, reset: the caller is gone
+        lost_ = true; // EPIPE, EIO, reset: the caller is gone
         tx_head_ = tx_len_ = 0;
         return moved;
     }
@@ -359,7 +361,7 @@ uint16_t LineDriver::Status() {
     if (TxPending() > 0) Drain();
     CheckCarrier();
     if (rx_count_ == 0) Fill();
-    uint8_t al = 0x08;  // always set, as FOSSIL drivers do
+    uint8_t al = 0x08; // always set, as FOSSIL drivers do
     if (!Gone()) al |= fossil::kStatusCarrier;
     uint8_t ah = 0;
     if (rx_count_ > 0) ah |= 0x01;
@@ -379,7 +381,7 @@ uint16_t LineDriver::Receive() {
         if (Gone()) return 0x8000;
         CheckCarrier();
         if (lost_) return 0x8000;
-        Drain();  // whatever the caller should see before answering
+        Drain(); // whatever the caller should see before answering
         pollfd p[2] = {{line_->in_fd(), POLLIN, 0}, {StopFd(), POLLIN, 0}};
         int n = poll(p, StopFd() >= 0 ? 2 : 1, kCarrierPollMs);
         if (n > 0 && p[0].revents) {
@@ -394,7 +396,7 @@ uint16_t LineDriver::Receive() {
 }
 
 uint16_t LineDriver::Transmit(uint8_t b) {
-    if (Gone()) return 1;  // taken and dropped: nobody is there to read it
+    if (Gone()) return 1; // taken and dropped: nobody is there to read it
     uint8_t enc[2] = {b, 0};
     const size_t n = telnet_ ? TelnetCodec::Encode(b, enc) : 1;
     if (kTxCap - tx_len_ < n) Compact();
@@ -425,7 +427,8 @@ void LineDriver::Purge() {
         ssize_t r = ReadRaw(raw, sizeof raw);
         if (r <= 0) break;
         if (telnet_) {
-            for (ssize_t i = 0; i < r; i++) codec_.Decode(raw[i]);
+            for (ssize_t i = 0; i < r; i++)
+                codec_.Decode(raw[i]);
             QueueReplies();
         }
     }
@@ -502,15 +505,16 @@ void LineDriver::Idle(int extra_fd, int timeout_ms) {
     const short ev = p[line_at].revents;
     if (ev & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
         Fill();
-        if (rx_count_ == 0 && !(ev & POLLIN) && (ev & (POLLHUP | POLLERR | POLLNVAL)))
-            lost_ = true;
+        if (rx_count_ == 0 && !(ev & POLLIN) && (ev & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
     }
     if (TxPending() > 0) Drain();
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<FossilDriver> MakeLineDriver() { return MakeLineDriver(OpenNamedLine); }
+std::unique_ptr<FossilDriver> MakeLineDriver() {
+    return MakeLineDriver(OpenNamedLine);
+}
 
 std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open) {
     return std::make_unique<LineDriver>(std::move(open));
@@ -550,7 +554,7 @@ bool HungUp(int fd, short extra) {
     return n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | extra)) != 0;
 }
 
-}  // namespace lineio
+} // namespace lineio
 
 bool PortIsStdio(int portArg) {
     const char* spec = TheSettings().PortSpec(portArg);

@@ -23,7 +23,7 @@ class SerialLine : public LineBackend {
     ~SerialLine() override { Release(); }
 
     bool Setup(std::string& why) {
-        termios saved {};
+        termios saved{};
         if (tcgetattr(fd_, &saved) != 0) {
             why = std::string("cannot read the line settings: ") + std::strerror(errno);
             return false;
@@ -32,8 +32,8 @@ class SerialLine : public LineBackend {
         slot_ = SaveLineState(fd_, &saved, flags);
 
         termios raw = saved;
-        raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                         IXOFF | IXANY);
+        raw.c_iflag &=
+            ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
         raw.c_oflag &= ~OPOST;
         raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         raw.c_cflag &= ~HUPCL;
@@ -69,7 +69,7 @@ class SerialLine : public LineBackend {
     }
 
     void SetFlow(uint8_t al) override {
-        termios t {};
+        termios t{};
         if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return;
         if (al & 0x02)
             t.c_cflag |= CRTSCTS;
@@ -102,7 +102,7 @@ class SerialLine : public LineBackend {
     bool no_modem_lines_ = false;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<LineBackend> OpenSerialPath(const char* path, std::string& why) {
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -29,7 +29,7 @@ class SocketLine : public LineBackend {
             if (r > 0) return r;
             if (r < 0 && errno == EINTR) continue;
             if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-            return -1;  // end of the connection, or reset
+            return -1; // end of the connection, or reset
         }
     }
     ssize_t Write(const uint8_t* buf, size_t n) override {
@@ -60,7 +60,7 @@ class SocketLine : public LineBackend {
     bool accepted_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<LineBackend> OpenSocketFd(int fd, bool accepted, std::string& why) {
     int type = 0;

@@ -29,7 +29,7 @@ class StreamLine : public LineBackend {
             why = "descriptor " + std::to_string(in_) + ": " + std::strerror(errno);
             return false;
         }
-        termios saved {};
+        termios saved{};
         const bool tty = raw_tty && isatty(in_) && tcgetattr(in_, &saved) == 0;
         // Both descriptors' flags are read before either is changed: they
         // may share one open file.
@@ -37,8 +37,8 @@ class StreamLine : public LineBackend {
         if (out_ != in_ && out_flags >= 0) out_slot_ = SaveLineState(out_, nullptr, out_flags);
         if (tty) {
             termios raw = saved;
-            raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                             IXOFF | IXANY);
+            raw.c_iflag &=
+                ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
             raw.c_oflag &= ~OPOST;
             raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
             raw.c_cflag &= ~(CSIZE | PARENB);
@@ -77,7 +77,7 @@ class StreamLine : public LineBackend {
     int in_slot_ = -1, out_slot_ = -1;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<LineBackend> OpenStdio(std::string& why) {
     auto line = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO);

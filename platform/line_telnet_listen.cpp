@@ -16,13 +16,13 @@
 namespace {
 
 long long NowMs() {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 int Listen(const char* host, const char* port, std::string& why) {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
@@ -53,10 +53,10 @@ int Listen(const char* host, const char* port, std::string& why) {
     return fd;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<LineBackend> OpenTelnetListener(const char* host, const char* port,
-                                                int wait_ms, std::string& why) {
+std::unique_ptr<LineBackend> OpenTelnetListener(const char* host, const char* port, int wait_ms,
+                                                std::string& why) {
     int lfd = Listen(host, port, why);
     if (lfd < 0) return nullptr;
     const long long deadline = NowMs() + wait_ms;

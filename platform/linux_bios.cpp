@@ -45,12 +45,11 @@ void LinuxBios::SetKeyRepeat(uint8_t bh, uint8_t bl) {
     struct kbd_repeat rep {};
     rep.delay = t.delay;
     rep.period = t.period;
-    ioctl(fd_, KDKBDREP, &rep);  // refused without the right to: nothing to do then
+    ioctl(fd_, KDKBDREP, &rep); // refused without the right to: nothing to do then
 }
 
-unsigned BuildVtFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bh,
-                     const uint8_t* cur, unsigned cur_w, unsigned cur_h, unsigned cur_count,
-                     uint8_t* out) {
+unsigned BuildVtFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bh, const uint8_t* cur,
+                     unsigned cur_w, unsigned cur_h, unsigned cur_count, uint8_t* out) {
     std::memset(out, 0, kVtFontBytes);
     if (bh > 32) bh = 32;
     unsigned end = static_cast<unsigned>(dx) + cx;
@@ -63,7 +62,8 @@ unsigned BuildVtFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bh,
         for (unsigned c = 0; c < n; c++) {
             if (c >= dx && c < end) continue;
             // The leftmost eight pixels of each row: the door's font is 8 wide.
-            for (unsigned r = 0; r < rows; r++) out[c * 32 + r] = cur[(c * 32 + r) * row_bytes];
+            for (unsigned r = 0; r < rows; r++)
+                out[c * 32 + r] = cur[(c * 32 + r) * row_bytes];
         }
     }
     for (unsigned c = dx; c < end; c++)
@@ -71,9 +71,8 @@ unsigned BuildVtFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bh,
     return count;
 }
 
-void LinuxBios::LoadFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bl,
-                         uint8_t bh) {
-    (void)bl;  // one font block on a Linux console
+void LinuxBios::LoadFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bl, uint8_t bh) {
+    (void)bl; // one font block on a Linux console
     if (!vt_ || !font || bh == 0 || bh > 32 || cx == 0 || dx >= 512) return;
 
     // The present font, for the characters this call leaves as they are.

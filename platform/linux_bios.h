@@ -46,7 +46,6 @@ KeyRepeatMs KeyRepeatTiming(uint8_t bh, uint8_t bl);
 // bytes, 32 rows per character), or stay blank when cur is null. Returns the
 // character count (256, or 512 when the loaded range needs it); out must
 // hold 512 * 32 bytes.
-unsigned BuildVtFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bh,
-                     const uint8_t* cur, unsigned cur_w, unsigned cur_h, unsigned cur_count,
-                     uint8_t* out);
+unsigned BuildVtFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bh, const uint8_t* cur,
+                     unsigned cur_w, unsigned cur_h, unsigned cur_count, uint8_t* out);
 constexpr size_t kVtFontBytes = 512 * 32;

@@ -20,7 +20,8 @@ const Cell& Screen::at(int x, int y) const {
 
 void Screen::clear() {
     for (auto& row : cells)
-        for (auto& c : row) c = Cell{' ', attr};
+        for (auto& c : row)
+            c = Cell{' ', attr};
     cx = cy = 1;
 }
 
@@ -32,11 +33,15 @@ void Screen::clear_eol() {
 
 void Screen::delete_line(int row) {
     if (row < 1 || row > H) return;
-    for (int y = row - 1; y < H - 1; y++) std::memcpy(cells[y], cells[y + 1], sizeof cells[y]);
-    for (auto& c : cells[H - 1]) c = Cell{' ', attr};
+    for (int y = row - 1; y < H - 1; y++)
+        std::memcpy(cells[y], cells[y + 1], sizeof cells[y]);
+    for (auto& c : cells[H - 1])
+        c = Cell{' ', attr};
 }
 
-void Screen::scroll_up() { delete_line(1); }
+void Screen::scroll_up() {
+    delete_line(1);
+}
 
 void Screen::gotoxy(int x, int y) {
     if (x < 1 || x > W || y < 1 || y > H) return;
@@ -97,7 +102,8 @@ void Screen::print_char(uint8_t ch) {
 std::string Screen::row_text(int row1) const {
     std::string s;
     if (row1 < 1 || row1 > H) return s;
-    for (int x = 0; x < W; x++) s += static_cast<char>(cells[row1 - 1][x].ch);
+    for (int x = 0; x < W; x++)
+        s += static_cast<char>(cells[row1 - 1][x].ch);
     return s;
 }
 
@@ -130,7 +136,7 @@ static const char16_t kCp437[256] = {
     0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 char32_t Cp437ToUnicode(uint8_t ch) {
-    if (ch == 251) return U'\u2713';  // shown as a check mark, as the door's font draws it
+    if (ch == 251) return U'\u2713'; // shown as a check mark, as the door's font draws it
     return kCp437[ch];
 }
 

@@ -17,19 +17,19 @@ class Screen {
     static constexpr int H = 25;
 
     Cell cells[H][W];
-    int cx = 1, cy = 1;    // cursor, 1-based, column first
-    uint8_t attr = 7;      // current attribute for written text
+    int cx = 1, cy = 1; // cursor, 1-based, column first
+    uint8_t attr = 7;   // current attribute for written text
     bool cursor_visible = true;
 
     // 0-based access; coordinates outside the screen yield a scratch cell.
     Cell& at(int x, int y);
     const Cell& at(int x, int y) const;
 
-    void clear();                    // blanks in the current attribute, cursor home
-    void clear_eol();                // blanks from the cursor to the row's end
-    void delete_line(int row);       // 1-based row removed, rows below move up
-    void scroll_up();                // row 1 removed, blank row 25
-    void gotoxy(int x, int y);       // ignored when outside the screen
+    void clear();              // blanks in the current attribute, cursor home
+    void clear_eol();          // blanks from the cursor to the row's end
+    void delete_line(int row); // 1-based row removed, rows below move up
+    void scroll_up();          // row 1 removed, blank row 25
+    void gotoxy(int x, int y); // ignored when outside the screen
     // Writes one character in the current attribute and advances the cursor
     // (wrapping and scrolling at the edges); BEL, BS, LF and CR act as on a PC console.
     void putch(uint8_t ch);

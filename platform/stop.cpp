@@ -37,7 +37,9 @@ void InstallStopSignals() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool StopRequested() { return g_stop != 0; }
+bool StopRequested() {
+    return g_stop != 0;
+}
 void RequestStop() {
     EnsurePipe();
     OnStop(0);

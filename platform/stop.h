@@ -5,7 +5,7 @@
 
 void InstallStopSignals();
 bool StopRequested();
-void RequestStop();    // as if a stop signal had come (tests, hang-ups)
-void ClearStop();      // tests only
+void RequestStop(); // as if a stop signal had come (tests, hang-ups)
+void ClearStop();   // tests only
 // A descriptor that turns readable when a stop signal arrives, for waits.
 int StopFd();

@@ -20,7 +20,9 @@ bool TelnetCodec::WeDo(uint8_t opt) {
 // What the door lets the caller's side do: send 8-bit data and go without
 // go-ahead. Everything else (the caller echoing, terminal type, window
 // size...) is refused, since nothing in the door would use it.
-bool TelnetCodec::WeAccept(uint8_t opt) { return opt == kOptBinary || opt == kOptSga; }
+bool TelnetCodec::WeAccept(uint8_t opt) {
+    return opt == kOptBinary || opt == kOptSga;
+}
 
 void TelnetCodec::Reply(uint8_t verb, uint8_t opt) {
     if (reply_len_ + 3 > kReplyCap) return;
@@ -45,7 +47,7 @@ void TelnetCodec::AskRemote(uint8_t opt) {
 
 void TelnetCodec::Negotiate(uint8_t verb, uint8_t opt) {
     switch (verb) {
-    case kWILL:  // the caller will (or agrees to) do opt
+    case kWILL: // the caller will (or agrees to) do opt
         switch (him_[opt]) {
         case kNo:
             if (WeAccept(opt)) {
@@ -58,7 +60,7 @@ void TelnetCodec::Negotiate(uint8_t verb, uint8_t opt) {
         case kWantYes:
             him_[opt] = kYes;
             break;
-        case kWantNo:  // our DONT answered by WILL: it stays off
+        case kWantNo: // our DONT answered by WILL: it stays off
             him_[opt] = kNo;
             break;
         default:
@@ -69,7 +71,7 @@ void TelnetCodec::Negotiate(uint8_t verb, uint8_t opt) {
         if (him_[opt] == kYes) Reply(kDONT, opt);
         him_[opt] = kNo;
         break;
-    case kDO:  // the caller asks the door to do opt
+    case kDO: // the caller asks the door to do opt
         switch (us_[opt]) {
         case kNo:
             if (WeDo(opt)) {
@@ -116,7 +118,7 @@ int TelnetCodec::Decode(uint8_t b) {
             state_ = kData;
             return -1;
         }
-        if (b == kIAC) {  // an escaped 0FFh inside the subnegotiation
+        if (b == kIAC) { // an escaped 0FFh inside the subnegotiation
             state_ = kSub;
             return -1;
         }
@@ -136,7 +138,7 @@ int TelnetCodec::Decode(uint8_t b) {
         } else if (b == kSB) {
             state_ = kSub;
         } else {
-            state_ = kData;  // NOP, GA, AYT, break, SE out of place...: no data
+            state_ = kData; // NOP, GA, AYT, break, SE out of place...: no data
         }
         return -1;
     case kVerb:

@@ -24,7 +24,7 @@ constexpr uint8_t kIAC = 255;
 constexpr uint8_t kOptBinary = 0;
 constexpr uint8_t kOptEcho = 1;
 constexpr uint8_t kOptSga = 3;
-}  // namespace telnet
+} // namespace telnet
 
 class TelnetCodec {
   public:
@@ -69,8 +69,8 @@ class TelnetCodec {
     State state_ = kData;
     uint8_t verb_ = 0;
     bool after_cr_ = false;
-    uint8_t us_[256];   // options the door performs
-    uint8_t him_[256];  // options the caller performs
+    uint8_t us_[256];  // options the door performs
+    uint8_t him_[256]; // options the caller performs
     uint8_t reply_[kReplyCap];
     size_t reply_len_ = 0;
 };

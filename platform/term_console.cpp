@@ -57,11 +57,12 @@ void PrepareUtf8() {
         g_ascii[c].b[0] = StandInForAscii(static_cast<uint8_t>(c));
         g_ascii[c].n = 1;
         const std::string s = Cp437ToUtf8(static_cast<uint8_t>(c));
-        if (c < 32 || s.empty() || s.size() > 4) {  // the dump stays plain text
+        if (c < 32 || s.empty() || s.size() > 4) { // the dump stays plain text
             g_utf8[c].b[0] = ' ';
             g_utf8[c].n = 1;
         } else {
-            for (size_t i = 0; i < s.size(); i++) g_utf8[c].b[i] = s[i];
+            for (size_t i = 0; i < s.size(); i++)
+                g_utf8[c].b[i] = s[i];
             g_utf8[c].n = static_cast<uint8_t>(s.size());
         }
     }
@@ -79,7 +80,7 @@ struct ExitState {
     char exit_seq[kExitSeqMax] = {};
     size_t exit_len = 0;
     bool newline_before_dump = false;
-    const Screen* screen = nullptr;  // the model to leave readable
+    const Screen* screen = nullptr; // the model to leave readable
     volatile sig_atomic_t armed = 0;
 };
 ExitState g_exit;
@@ -215,21 +216,21 @@ struct ExtraKey {
     int key;
 };
 const ExtraKey kExtraKeys[] = {
-    {"\033[A", KEY_UP},       {"\033OA", KEY_UP},       {"\033[B", KEY_DOWN},
-    {"\033OB", KEY_DOWN},     {"\033[C", KEY_RIGHT},    {"\033OC", KEY_RIGHT},
-    {"\033[D", KEY_LEFT},     {"\033OD", KEY_LEFT},     {"\033[H", KEY_HOME},
-    {"\033OH", KEY_HOME},     {"\033[1~", KEY_HOME},    {"\033[7~", KEY_HOME},
-    {"\033[F", KEY_END},      {"\033OF", KEY_END},      {"\033[4~", KEY_END},
-    {"\033[8~", KEY_END},     {"\033[5~", KEY_PPAGE},   {"\033[6~", KEY_NPAGE},
-    {"\033[2~", KEY_IC},      {"\033[3~", KEY_DC},      {"\033[E", KEY_B2},
-    {"\033OE", KEY_B2},       {"\033[G", KEY_B2},       {"\033[Z", KEY_BTAB},
-    {"\033OP", KEY_F(1)},     {"\033OQ", KEY_F(2)},     {"\033OR", KEY_F(3)},
-    {"\033OS", KEY_F(4)},     {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
-    {"\033[13~", KEY_F(3)},   {"\033[14~", KEY_F(4)},   {"\033[[A", KEY_F(1)},
-    {"\033[[B", KEY_F(2)},    {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
-    {"\033[[E", KEY_F(5)},    {"\033[15~", KEY_F(5)},   {"\033[17~", KEY_F(6)},
-    {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},   {"\033[20~", KEY_F(9)},
-    {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},  {"\033[24~", KEY_F(12)},
+    {"\033[A", KEY_UP},      {"\033OA", KEY_UP},      {"\033[B", KEY_DOWN},
+    {"\033OB", KEY_DOWN},    {"\033[C", KEY_RIGHT},   {"\033OC", KEY_RIGHT},
+    {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},    {"\033[H", KEY_HOME},
+    {"\033OH", KEY_HOME},    {"\033[1~", KEY_HOME},   {"\033[7~", KEY_HOME},
+    {"\033[F", KEY_END},     {"\033OF", KEY_END},     {"\033[4~", KEY_END},
+    {"\033[8~", KEY_END},    {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},
+    {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},     {"\033[E", KEY_B2},
+    {"\033OE", KEY_B2},      {"\033[G", KEY_B2},      {"\033[Z", KEY_BTAB},
+    {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)},  {"\033[[A", KEY_F(1)},
+    {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
+    {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
 };
 
 // ---------------------------------------------------------------------------
@@ -248,56 +249,124 @@ bool OperatorCtypeIsUtf8() {
 // line-drawing set (as curses' acs_map names them, with the same glyph's
 // ASCII form for a terminal without it), or a plain ASCII character.
 struct StandIn {
-    char acs;    // 0: none
-    char ascii;  // always printable ASCII
+    char acs;   // 0: none
+    char ascii; // always printable ASCII
 };
 
 StandIn StandInFor(uint8_t c) {
     if (c >= 0x20 && c < 0x7F) return {0, static_cast<char>(c)};
     switch (c) {
     // single and double lines alike
-    case 0xB3: case 0xBA: return {'x', '|'};
-    case 0xC4: case 0xCD: return {'q', '-'};
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return {'l', '+'};
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return {'k', '+'};
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: case 0x1C: return {'m', '+'};
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return {'j', '+'};
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return {'t', '+'};
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return {'u', '+'};
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return {'v', '+'};
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return {'w', '+'};
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return {'n', '+'};
+    case 0xB3:
+    case 0xBA:
+        return {'x', '|'};
+    case 0xC4:
+    case 0xCD:
+        return {'q', '-'};
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+        return {'l', '+'};
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8:
+        return {'k', '+'};
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+    case 0x1C:
+        return {'m', '+'};
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+        return {'j', '+'};
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+        return {'t', '+'};
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+        return {'u', '+'};
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+        return {'v', '+'};
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+        return {'w', '+'};
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+        return {'n', '+'};
     // shades and blocks
-    case 0xB0: return {'h', '#'};
-    case 0xB1: case 0xB2: return {'a', '#'};
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return {'0', '#'};
+    case 0xB0:
+        return {'h', '#'};
+    case 0xB1:
+    case 0xB2:
+        return {'a', '#'};
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+        return {'0', '#'};
     // signs the set has
-    case 0xF8: return {'f', 'o'};
-    case 0xF1: return {'g', '+'};
-    case 0x07: case 0xF9: case 0xFA: return {'~', '.'};
-    case 0xF3: return {'y', '<'};
-    case 0xF2: return {'z', '>'};
-    case 0xE3: return {'{', 'n'};
-    case 0x04: return {'`', '*'};
-    case 0x10: case 0x1A: return {'+', '>'};
-    case 0x11: case 0x1B: return {',', '<'};
-    case 0x18: case 0x1E: return {'-', '^'};
-    case 0x19: case 0x1F: return {'.', 'v'};
-    default: break;
+    case 0xF8:
+        return {'f', 'o'};
+    case 0xF1:
+        return {'g', '+'};
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+        return {'~', '.'};
+    case 0xF3:
+        return {'y', '<'};
+    case 0xF2:
+        return {'z', '>'};
+    case 0xE3:
+        return {'{', 'n'};
+    case 0x04:
+        return {'`', '*'};
+    case 0x10:
+    case 0x1A:
+        return {'+', '>'};
+    case 0x11:
+    case 0x1B:
+        return {',', '<'};
+    case 0x18:
+    case 0x1E:
+        return {'-', '^'};
+    case 0x19:
+    case 0x1F:
+        return {'.', 'v'};
+    default:
+        break;
     }
-    static const char kHigh[] =  // 80h-AFh, E0h-FFh: the nearest ASCII
+    static const char kHigh[] = // 80h-AFh, E0h-FFh: the nearest ASCII
         "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>"
         "aBGnSsutFOOd8fen=+><||/~o..vn2# ";
     if (c >= 0x80 && c <= 0xAF) return {0, kHigh[c - 0x80]};
     if (c >= 0xE0) return {0, kHigh[48 + (c - 0xE0)]};
-    static const char kLow[] = " oov***.#oOoodd*><|!PS-|^v><+-";  // 00h-1Dh
+    static const char kLow[] = " oov***.#oOoodd*><|!PS-|^v><+-"; // 00h-1Dh
     if (c < 0x1E) return {0, kLow[c]};
     return {0, c == 0x7F ? '^' : ' '};
 }
 
 char StandInForAscii(uint8_t c) {
     const char a = StandInFor(c).ascii;
-    return c < 0x20 && a != ' ' ? ' ' : a;  // the dump stays plain text
+    return c < 0x20 && a != ' ' ? ' ' : a; // the dump stays plain text
 }
 
 // The byte the terminal's line-drawing set sends for `key` (acsc), or -1
@@ -319,7 +388,7 @@ bool WaitReadable(int fd, int timeout_ms) {
     p[n++] = {fd, POLLIN, 0};
     int sfd = StopFd();
     if (sfd >= 0) p[n++] = {sfd, POLLIN, 0};
-    int r = poll(p, static_cast<nfds_t>(n), timeout_ms);  // a signal ends the wait too
+    int r = poll(p, static_cast<nfds_t>(n), timeout_ms); // a signal ends the wait too
     return r > 0 && (p[0].revents & POLLIN);
 }
 
@@ -362,13 +431,13 @@ class TermConsole : public Console {
     FILE* in_ = nullptr;
     SCREEN* sp_ = nullptr;
     bool colours_ = false;
-    bool sixteen_ = false;  // bright foregrounds as colours 8..15, not bold
-    Screen last_;           // what the terminal shows
-    bool full_ = true;      // redraw every cell at the next present
+    bool sixteen_ = false; // bright foregrounds as colours 8..15, not bold
+    Screen last_;          // what the terminal shows
+    bool full_ = true;     // redraw every cell at the next present
     int cursor_state_ = -1;
     int rows_ = 0, cols_ = 0;
     int queued_ = -1;  // a key read while waiting
-    bool utf8_ = true;  // the operator's terminal reads UTF-8
+    bool utf8_ = true; // the operator's terminal reads UTF-8
     // For a terminal that is not UTF-8: each glyph's cell, as curses draws it.
     chtype narrow_[256] = {};
     void PrepareNarrow();
@@ -385,7 +454,7 @@ std::unique_ptr<TermConsole> TermConsole::Open(int fd) {
     if (!tc->out_ || !tc->in_) {
         if (!tc->out_ && ofd >= 0) close(ofd);
         if (!tc->in_ && ifd >= 0) close(ifd);
-        return nullptr;  // the destructor closes the rest
+        return nullptr; // the destructor closes the rest
     }
     g_exit.saved_termios = tcgetattr(fd, &g_exit.termios) == 0;
 
@@ -411,9 +480,9 @@ bool TermConsole::Start(const char* name) {
         return false;
     }
     sp_ = sp;
-    raw();  // Ctrl-C, Ctrl-\ and Ctrl-Z arrive as keys, not as signals
+    raw(); // Ctrl-C, Ctrl-\ and Ctrl-Z arrive as keys, not as signals
     noecho();
-    nonl();  // Enter arrives as CR
+    nonl(); // Enter arrives as CR
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
@@ -430,7 +499,7 @@ bool TermConsole::Start(const char* name) {
 
     g_exit.fd = fd_;
     g_exit.exit_len = 0;
-    g_exit.exit_seq[g_exit.exit_len++] = '\030';  // ends any half-sent sequence
+    g_exit.exit_seq[g_exit.exit_len++] = '\030'; // ends any half-sent sequence
     AppendCap("sgr0");
     AppendCap("op");
     AppendCap("cnorm");
@@ -540,9 +609,10 @@ void TermConsole::present() {
         // What does not fit is cut off; the operator is told on the last
         // line, drawn over the screen each time.
         char note[160];
-        std::snprintf(note, sizeof note,
-                      "qrix: this terminal is %dx%d, the door needs 80x25: part of the screen is not shown",
-                      cols_, rows_);
+        std::snprintf(
+            note, sizeof note,
+            "qrix: this terminal is %dx%d, the door needs 80x25: part of the screen is not shown",
+            cols_, rows_);
         char line[Screen::W + 1];
         std::snprintf(line, sizeof line, "%-*.*s", w, w, note);
         wattr_set(stdscr, A_REVERSE, 0, nullptr);
@@ -577,8 +647,8 @@ int TermConsole::Decode(int rc, wint_t wc) {
         return scan < 0 ? -1 : kExtended | scan;
     }
     if (rc != OK) return -1;
-    if (wc == 0) return -1;      // would read as the start of an extended key
-    if (wc == 127) return 8;     // the Backspace key of most terminals
+    if (wc == 0) return -1;  // would read as the start of an extended key
+    if (wc == 127) return 8; // the Backspace key of most terminals
     return Cp437FromUnicode(static_cast<char32_t>(wc));
 }
 
@@ -623,7 +693,7 @@ bool TermConsole::SkipUnknownSequence() {
 
 void TermConsole::wait_key(int timeout_ms) {
     if (queued_ >= 0) return;
-    if (!sp_) {  // after shutdown: no key can come
+    if (!sp_) { // after shutdown: no key can come
         WaitReadable(-1, timeout_ms);
         return;
     }
@@ -658,13 +728,15 @@ TermConsole::~TermConsole() {
     if (fd_ >= 0) close(fd_);
 }
 
-void AtExit() { RestoreTerminalOnExit(); }
+void AtExit() {
+    RestoreTerminalOnExit();
+}
 
-}  // namespace
+} // namespace
 
 int Cp437FromUnicode(char32_t u) {
     if (u < 0x80) return static_cast<int>(u);
-    if (u == 0x221A) return 251;  // the square root sign that 251 also stands for
+    if (u == 0x221A) return 251; // the square root sign that 251 also stands for
     for (int c = 128; c < 256; c++)
         if (Cp437ToUnicode(static_cast<uint8_t>(c)) == u) return c;
     for (int c = 1; c < 32; c++)
@@ -707,7 +779,7 @@ std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line) {
         std::unique_ptr<TermConsole> tc = TermConsole::Open(fd);
         if (tc) return tc;
     } else if (fd >= 0) {
-        close(fd);  // one terminal session per process
+        close(fd); // one terminal session per process
     }
     return std::make_unique<NoTerminalConsole>();
 }

@@ -3,4 +3,6 @@
 
 int16_t Area = 1;
 
-void ResetArea() { Area = 1; }
+void ResetArea() {
+    Area = 1;
+}

@@ -7,18 +7,18 @@
 constexpr int MAX_FILES = 500;
 constexpr int MAX_TAGS = 100;
 
-extern int16_t Area;  // the caller's current file area
+extern int16_t Area; // the caller's current file area
 
 // One offered file of the current area.
 struct FileEntry {
     char Name[13];
-    uint8_t Free;       // attribute bit 2 as masked (0 or 4)
-    uint8_t Tagged;     // set by the browser only
+    uint8_t Free;   // attribute bit 2 as masked (0 or 4)
+    uint8_t Tagged; // set by the browser only
     int16_t Downloads;
-    int16_t RecNo;      // record index in the header file, skipped records counted
+    int16_t RecNo; // record index in the header file, skipped records counted
     int32_t Size;
     int32_t FileDate;
-    int32_t DescPtr;    // offset of the long description; negative for none
+    int32_t DescPtr; // offset of the long description; negative for none
 };
 
 // One tagged file.

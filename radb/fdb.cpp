@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint8_t kNotOffered = 0x2B;  // attribute bits 0, 1, 3 and 5
+constexpr uint8_t kNotOffered = 0x2B; // attribute bits 0, 1, 3 and 5
 constexpr uint8_t kFreeBit = 4;
 // A record index must fit the 16 bits that a tag stores, and 65,535 (all
 // bits set) is the index of no record: records from there on could not be
@@ -20,7 +20,7 @@ constexpr uint32_t kMaxRecords = 65535;
 // Records read per block: about 64 KiB.
 constexpr size_t kBlockRecords = 338;
 
-}  // namespace
+} // namespace
 
 static bool DecodeHdr(le::Bytes r, int32_t k, FileEntry* e) {
     uint8_t attr;
@@ -56,7 +56,8 @@ int16_t ReadFdb(const char* FileBasePath, FileEntry* files) {
     while (n < MAX_FILES && !eof && k < kMaxRecords) {
         size_t got = std::fread(block, 1, sizeof block, f.get());
         if (got < sizeof block) eof = true;
-        for (size_t off = 0; off < got && n < MAX_FILES && k < kMaxRecords; off += kHdrRecord, k++) {
+        for (size_t off = 0; off < got && n < MAX_FILES && k < kMaxRecords;
+             off += kHdrRecord, k++) {
             size_t len = got - off < static_cast<size_t>(kHdrRecord) ? got - off : kHdrRecord;
             // The end of the file is found at a record's attribute byte.
             if (len <= 71) {

@@ -90,7 +90,8 @@ inline bool PutU16(Out o, size_t off, uint16_t v) {
 
 inline bool PutU32(Out o, size_t off, uint32_t v) {
     if (!Fits(o.n, off, 4)) return false;
-    for (int i = 0; i < 4; i++) o.p[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        o.p[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
     return true;
 }
 
@@ -103,4 +104,4 @@ inline bool PutBytes(Out o, size_t off, const void* src, size_t n, size_t width)
     return true;
 }
 
-}  // namespace le
+} // namespace le

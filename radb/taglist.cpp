@@ -39,7 +39,8 @@ int16_t RecNoFromField(uint16_t field, int base) {
 }
 
 uint16_t FieldFromRecNo(int16_t recno, int base) {
-    if (base == 1) return recno == -1 ? uint16_t(0) : static_cast<uint16_t>(static_cast<uint16_t>(recno) + 1);
+    if (base == 1)
+        return recno == -1 ? uint16_t(0) : static_cast<uint16_t>(static_cast<uint16_t>(recno) + 1);
     return static_cast<uint16_t>(recno);
 }
 
@@ -129,7 +130,8 @@ int CreateScratch(const std::string& target, std::string& tmp) {
         uint8_t rnd[12];
         if (getrandom(rnd, sizeof rnd, 0) != static_cast<ssize_t>(sizeof rnd)) return -1;
         tmp = "." + target + ".";
-        for (uint8_t b : rnd) tmp += kAlpha[b % (sizeof kAlpha - 1)];
+        for (uint8_t b : rnd)
+            tmp += kAlpha[b % (sizeof kAlpha - 1)];
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST && errno != EINTR) return -1;
@@ -189,7 +191,7 @@ bool RewriteInPlace(const std::string& target, const uint8_t* data, size_t n) {
     if (ok && n > old) {
         ok = WriteAll(fd, data + old, n - old, static_cast<off_t>(old)) && ::fdatasync(fd) == 0;
         if (!ok) {
-            int rc = ftruncate(fd, st.st_size);  // the old length back
+            int rc = ftruncate(fd, st.st_size); // the old length back
             (void)rc;
         }
     }
@@ -206,7 +208,7 @@ bool RewriteInPlace(const std::string& target, const uint8_t* data, size_t n) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 int ReadTagList(TagTable* tags, char* why, size_t whylen) {
     if (why && whylen) why[0] = 0;

@@ -89,7 +89,7 @@ void Copy(const std::string& from, const std::string& to, mode_t mode) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -128,10 +128,8 @@ int main(int argc, char** argv) {
     Copy(src + "/fonts/dos.fnt", out + "/door/dos.fnt", 0644);
 
     // The drop file of a remote ANSI caller, for the telnet demo.
-    rec::WriteFile(out + "/exitinfo.remote",
-                   rec::ExitInfo(38400, "Demo Caller", "Telnet", 0, 1));
-    rec::WriteFile(out + "/exitinfo.avatar",
-                   rec::ExitInfo(38400, "Demo Caller", "Telnet", 2, 1));
+    rec::WriteFile(out + "/exitinfo.remote", rec::ExitInfo(38400, "Demo Caller", "Telnet", 0, 1));
+    rec::WriteFile(out + "/exitinfo.avatar", rec::ExitInfo(38400, "Demo Caller", "Telnet", 2, 1));
     // A tag from area 2 made on an earlier visit.
     if (!rec::FileExists(out + "/node1/taglist.ra"))
         rec::WriteFile(out + "/node1/taglist.ra", rec::TagRec("SYSOP.ZIP", 2, 0));

@@ -42,7 +42,8 @@ class PromptConsole : public HeadlessConsole {
     void present() override { presents++; }
 
     static std::string Trim(std::string s) {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         return s;
     }
 };
@@ -50,7 +51,8 @@ class PromptConsole : public HeadlessConsole {
 // The 25 lines of a screen, trailing blanks removed.
 inline std::vector<std::string> Lines(const Screen& s) {
     std::vector<std::string> v;
-    for (int r = 1; r <= Screen::H; r++) v.push_back(PromptConsole::Trim(s.row_text(r)));
+    for (int r = 1; r <= Screen::H; r++)
+        v.push_back(PromptConsole::Trim(s.row_text(r)));
     return v;
 }
 
@@ -61,6 +63,7 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 
 inline std::string NumberedLines(int from, int to) {
     std::string s;
-    for (int i = from; i <= to; i++) s += "Line " + std::to_string(i) + "\n";
+    for (int i = from; i <= to; i++)
+        s += "Line " + std::to_string(i) + "\n";
     return s;
 }

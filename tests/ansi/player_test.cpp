@@ -61,7 +61,7 @@ std::string Hex(std::string_view s) {
 
 class Play : public ::testing::Test {
   protected:
-    DoorEnv env{true};  // first port: what goes to the caller is recorded
+    DoorEnv env{true}; // first port: what goes to the caller is recorded
     PromptConsole con;
 
     void SetUp() override {
@@ -83,14 +83,18 @@ class Play : public ::testing::Test {
     }
     std::vector<std::string> LinesOf(int from, int to, int blank_after = 0) {
         std::vector<std::string> v;
-        for (int i = from; i <= to; i++) v.push_back("Line " + std::to_string(i));
-        while (static_cast<int>(v.size()) < 25 - blank_after) v.push_back("");
-        while (static_cast<int>(v.size()) < 25) v.push_back("");
+        for (int i = from; i <= to; i++)
+            v.push_back("Line " + std::to_string(i));
+        while (static_cast<int>(v.size()) < 25 - blank_after)
+            v.push_back("");
+        while (static_cast<int>(v.size()) < 25)
+            v.push_back("");
         return v;
     }
     void Fill(uint8_t ch) {
         for (int y = 0; y < 25; y++)
-            for (int x = 0; x < 80; x++) con.scr.at(x, y) = Cell{ch, 0x1E};
+            for (int x = 0; x < 80; x++)
+                con.scr.at(x, y) = Cell{ch, 0x1E};
     }
     const std::string& sent() const { return env.line.sent; }
     // After a play of `pic`: the interpreter fed it whole and fed it in two
@@ -101,7 +105,7 @@ class Play : public ::testing::Test {
 
 TEST_F(Play, ThirtyLinesPauseOnceThenScroll) {
     con.push('x');
-    con.esc_when_empty = true;  // a second pause would end the play
+    con.esc_when_empty = true; // a second pause would end the play
     EXPECT_EQ(Feed(NumberedLines(1, 30)), 0);
     ASSERT_EQ(con.prompts, std::vector<std::string>{kUpper});
     EXPECT_EQ(con.prompt_attrs, std::vector<int>{12});
@@ -144,16 +148,10 @@ TEST_F(Play, CursorPosition) {
         const char* bytes;
         int lig, row, page;
     } cases[] = {
-        {"\x1b[10;10H\x1b[H", 1, 1, 0},
-        {"\x1b[5H", 5, 1, 0},
-        {"\x1b[30;100H", 24, 80, 23},
-        {"\x1b[0;0H", 1, 1, 0},
-        {"\x1b[12;40f", 12, 40, 0},
-        {"\x1b[;7H", 1, 7, 0},
-        {"\x1b[3;H", 3, 1, 0},
-        {"\x1b[-3;-9H", 1, 1, 0},
-        {"\x1b[ +7;  12H", 7, 12, 0},
-        {"\n\n\x1b[9;2H", 9, 2, 2},  // PAGE kept
+        {"\x1b[10;10H\x1b[H", 1, 1, 0}, {"\x1b[5H", 5, 1, 0},       {"\x1b[30;100H", 24, 80, 23},
+        {"\x1b[0;0H", 1, 1, 0},         {"\x1b[12;40f", 12, 40, 0}, {"\x1b[;7H", 1, 7, 0},
+        {"\x1b[3;H", 3, 1, 0},          {"\x1b[-3;-9H", 1, 1, 0},   {"\x1b[ +7;  12H", 7, 12, 0},
+        {"\n\n\x1b[9;2H", 9, 2, 2}, // PAGE kept
     };
     for (auto& c : cases) {
         ResetPlay();
@@ -203,24 +201,16 @@ TEST_F(Play, MovesStayOnTheScreen) {
         const char* bytes;
         int lig, row, page;
     } cases[] = {
-        {"\x1b[5;5H\x1b[2A", 3, 5, 2},
-        {"\x1b[5;5H\x1b[A", 4, 5, 3},
-        {"\x1b[5;5H\x1b[0A", 4, 5, 3},
-        {"\x1b[5;5H\x1b[10A", 1, 5, 0},
-        {"\x1b[5;5H\x1b[-30A", 24, 5, 23},
-        {"\x1b[5;5H\x1b[3B", 8, 5, 7},
-        {"\x1b[5;5H\x1b[-10B", 1, 5, 0},
-        {"\x1b[5;5H\x1b[2D", 5, 3, 0},
-        {"\x1b[5;5H\x1b[D", 5, 4, 0},
-        {"\x1b[5;5H\x1b[10D", 5, 1, 0},
-        {"\x1b[5;5H\x1b[-3D", 5, 8, 0},
-        {"\x1b[5;5H\x1b[-10C", 5, 1, 0},
-        {"\x1b[5;5H\x1b[C", 5, 6, 0},
-        {"\x1b[5;78H\x1b[300C", 6, 80, 1},
-        {"\x1b[5;5H\x1b[99999D", 5, 80, 0},  // low 16 bits: a negative count
-        {"\x1b[25;5H\x1b[2A", 23, 5, 22},     // up from the caller's line 25
-        {"\x1b[40;5H\x1b[A", 24, 5, 23},
-        {"\x1b[25;5H\x1b[-3B", 22, 5, 21},
+        {"\x1b[5;5H\x1b[2A", 3, 5, 2},      {"\x1b[5;5H\x1b[A", 4, 5, 3},
+        {"\x1b[5;5H\x1b[0A", 4, 5, 3},      {"\x1b[5;5H\x1b[10A", 1, 5, 0},
+        {"\x1b[5;5H\x1b[-30A", 24, 5, 23},  {"\x1b[5;5H\x1b[3B", 8, 5, 7},
+        {"\x1b[5;5H\x1b[-10B", 1, 5, 0},    {"\x1b[5;5H\x1b[2D", 5, 3, 0},
+        {"\x1b[5;5H\x1b[D", 5, 4, 0},       {"\x1b[5;5H\x1b[10D", 5, 1, 0},
+        {"\x1b[5;5H\x1b[-3D", 5, 8, 0},     {"\x1b[5;5H\x1b[-10C", 5, 1, 0},
+        {"\x1b[5;5H\x1b[C", 5, 6, 0},       {"\x1b[5;78H\x1b[300C", 6, 80, 1},
+        {"\x1b[5;5H\x1b[99999D", 5, 80, 0}, // low 16 bits: a negative count
+        {"\x1b[25;5H\x1b[2A", 23, 5, 22},   // up from the caller's line 25
+        {"\x1b[40;5H\x1b[A", 24, 5, 23},    {"\x1b[25;5H\x1b[-3B", 22, 5, 21},
     };
     for (auto& c : cases) {
         ResetPlay();
@@ -248,20 +238,20 @@ TEST_F(Play, Colours) {
         int bold, blink;
     } cases[] = {
         {"", 0x07, 0, 0},
-        {"\x1b[1m\x1b[32m", 0x0A, 1, 0},           // bold lasts
+        {"\x1b[1m\x1b[32m", 0x0A, 1, 0}, // bold lasts
         {"\x1b[1mab\x1b[34m", 0x09, 1, 0},
-        {"\x1b[5;44m\x1b[31m", 0x94, 0, 0},        // blink bit stays in B
-        {"\x1b[5;44m\x1b[41m", 0x47, 0, 0},        // blink does not last
+        {"\x1b[5;44m\x1b[31m", 0x94, 0, 0}, // blink bit stays in B
+        {"\x1b[5;44m\x1b[41m", 0x47, 0, 0}, // blink does not last
         {"\x1b[42m\x1b[8m", 0x22, 0, 0},
-        {"\x1b[44;1;8m", 0x19, 1, 0},              // bold applied after 8
+        {"\x1b[44;1;8m", 0x19, 1, 0}, // bold applied after 8
         {"\x1b[1;37;44m", 0x1F, 1, 0},
         {"\x1b[1;31m\x1b[0m", 0x07, 0, 0},
-        {"\x1b[1;33;45m\x1b[m", 0x07, 0, 0},       // empty parameter is 0
-        {"\x1b[1;31m\x1b[2m", 0x0C, 0, 0},         // bold off keeps the colour
+        {"\x1b[1;33;45m\x1b[m", 0x07, 0, 0}, // empty parameter is 0
+        {"\x1b[1;31m\x1b[2m", 0x0C, 0, 0},   // bold off keeps the colour
         {"\x1b[1;31m\x1b[2;31m", 0x04, 0, 0},
         {"\x1b[36;1;5m", 0x8B, 1, 1},
-        {"\x1b[1;32;m", 0x07, 0, 0},               // trailing empty parameter resets
-        {"\x1b[7;3;9;38;99m", 0x07, 0, 0},         // others do nothing
+        {"\x1b[1;32;m", 0x07, 0, 0},       // trailing empty parameter resets
+        {"\x1b[7;3;9;38;99m", 0x07, 0, 0}, // others do nothing
     };
     for (auto& c : cases) {
         clrscr();
@@ -295,13 +285,10 @@ TEST_F(Play, ClearScreen) {
 TEST_F(Play, EraseInTheLine) {
     struct Case {
         const char* seq;
-        const char* line2;  // '#' an untouched cell, '_' an erased one
+        const char* line2; // '#' an untouched cell, '_' an erased one
     } cases[] = {
-        {"\x1b[K", "two_____"},
-        {"\x1b[0K", "two_____"},
-        {"\x1b[1K", "____####"},
-        {"\x1b[2K", "________"},
-        {"\x1b[3K", "two#####"},  // no such erase: nothing happens
+        {"\x1b[K", "two_____"},  {"\x1b[0K", "two_____"}, {"\x1b[1K", "____####"},
+        {"\x1b[2K", "________"}, {"\x1b[3K", "two#####"}, // no such erase: nothing happens
     };
     for (auto& c : cases) {
         ResetPlay();
@@ -337,15 +324,17 @@ TEST_F(Play, TabMovesToTheNextEighthColumnWithoutWriting) {
     EXPECT_EQ(con.scr.at(8, 0), (Cell{'A', 7}));
     EXPECT_EQ(con.scr.at(8, 1).ch, 'B');
     EXPECT_EQ(con.scr.at(16, 2).ch, 'C');
-    EXPECT_EQ(con.scr.at(79, 3).ch, 'D');  // no stop after column 80
+    EXPECT_EQ(con.scr.at(79, 3).ch, 'D'); // no stop after column 80
     EXPECT_EQ(con.scr.at(79, 4).ch, 'E');
     EXPECT_EQ(con.scr.at(0, 1).ch, '#') << "nothing written on the way";
 }
 
 TEST_F(Play, EscapeFollowedByAnotherByte) {
-    PlayFile("A\x1bQB\x1b\x1b" "C\n");
+    PlayFile("A\x1bQB\x1b\x1b"
+             "C\n");
     EXPECT_EQ(Lines(con.scr)[0], "ABC");
-    EXPECT_EQ(sent(), "A\x1bQB\x1b\x1b" "C\r\n");
+    EXPECT_EQ(sent(), "A\x1bQB\x1b\x1b"
+                      "C\r\n");
     ResetPlay();
     Feed(std::string("\x1b\0[5HZ", 6));
     EXPECT_EQ(con.scr.at(0, 4).ch, 'Z');
@@ -353,7 +342,9 @@ TEST_F(Play, EscapeFollowedByAnotherByte) {
 
 TEST_F(Play, BellAndZeroByte) {
     Fill('.');
-    Feed(std::string("A\x07" "B\x1b[2HA\0B", 10));
+    Feed(std::string("A\x07"
+                     "B\x1b[2HA\0B",
+                     10));
     EXPECT_EQ(con.scr.row_text(1).substr(0, 4), "AB..");
     EXPECT_EQ(con.scr.row_text(2).substr(0, 4), "A.B.");
     clrscr();
@@ -365,7 +356,8 @@ TEST_F(Play, MissingFileLeavesAClearedScreen) {
     Fill('#');
     EXPECT_EQ(Ansi(env.path("nothing.ans").c_str()), 0);
     for (int y = 0; y < 25; y++)
-        for (int x = 0; x < 80; x++) ASSERT_EQ(con.scr.at(x, y).ch, ' ') << x << "," << y;
+        for (int x = 0; x < 80; x++)
+            ASSERT_EQ(con.scr.at(x, y).ch, ' ') << x << "," << y;
     EXPECT_EQ(sent(), "");
     EXPECT_TRUE(con.prompts.empty());
 }
@@ -377,7 +369,8 @@ TEST_F(Play, NameFoundWhateverItsCase) {
 }
 
 TEST_F(Play, TextModeReadDropsCrAndEndsAtCtrlZ) {
-    PlayFile("a\r\nb\rc\x1a" "d\n");
+    PlayFile("a\r\nb\rc\x1a"
+             "d\n");
     auto l = Lines(con.scr);
     EXPECT_EQ(l[0], "a");
     EXPECT_EQ(l[1], "bc");
@@ -386,7 +379,7 @@ TEST_F(Play, TextModeReadDropsCrAndEndsAtCtrlZ) {
 }
 
 TEST_F(Play, PlayStartsFromAFreshState) {
-    Feed("\x1b[1;31m\x1b[10;10H\x1b[s\x1b[5");  // a sequence left open
+    Feed("\x1b[1;31m\x1b[10;10H\x1b[s\x1b[5"); // a sequence left open
     PlayFile("X");
     EXPECT_EQ(con.scr.at(0, 0), (Cell{'X', 7}));
     EXPECT_EQ(GetAnsState().sacol, 1);
@@ -533,12 +526,12 @@ TEST_F(Play, OverlongSequencesAndParameters) {
         uint8_t attr;
     } cases[] = {
         {"\x1b[" + std::string(200, '9') + "mX", 0x07},
-        {"\x1b[44m\x1b[0000001mX", 0x07},             // parameter cut to 5 characters
-        {"\x1b[44m\x1b[00031mX", 0x14},                // five characters are kept
-        {"\x1b[1;2;3;4;5;6;7;8;9;10;44mX", 0x87},     // bytes past the buffer dropped: 44 lost
+        {"\x1b[44m\x1b[0000001mX", 0x07},         // parameter cut to 5 characters
+        {"\x1b[44m\x1b[00031mX", 0x14},           // five characters are kept
+        {"\x1b[1;2;3;4;5;6;7;8;9;10;44mX", 0x87}, // bytes past the buffer dropped: 44 lost
         {"\x1b[" + std::string(100, ';') + "31mX", 0x07},
         {"\x1b[" + std::string(300, '\x1b') + "31mX", 0x07},
-        {"\x1b[6nzzz\x1b[0;32mX", 0x02},               // unsupported final swallows text
+        {"\x1b[6nzzz\x1b[0;32mX", 0x02}, // unsupported final swallows text
     };
     for (auto& c : cases) {
         clrscr();
@@ -639,4 +632,4 @@ TEST(Blok, WritesCellsWithoutWrapping) {
     SetConsole(nullptr);
 }
 
-}  // namespace
+} // namespace

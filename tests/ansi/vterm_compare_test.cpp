@@ -21,18 +21,19 @@ std::string Utf8Rows(const Screen& s, int rows) {
     std::string out;
     for (int y = 0; y < rows; y++) {
         out += '|';
-        for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(s.at(x, y).ch);
+        for (int x = 0; x < Screen::W; x++)
+            out += Cp437ToUtf8(s.at(x, y).ch);
         out += "|\n";
     }
     return out;
 }
 
-template <class V>
-std::string Utf8Rows(const V& v, int rows) {
+template <class V> std::string Utf8Rows(const V& v, int rows) {
     std::string out;
     for (int y = 0; y < rows; y++) {
         out += '|';
-        for (int x = 0; x < Screen::W; x++) out += Cp437ToUtf8(v.cell(x, y).ch);
+        for (int x = 0; x < Screen::W; x++)
+            out += Cp437ToUtf8(v.cell(x, y).ch);
         out += "|\n";
     }
     return out;
@@ -40,8 +41,7 @@ std::string Utf8Rows(const V& v, int rows) {
 
 // Every cell of lines 1..rows that differs, as readable lines (the first
 // few), empty when both show the same.
-template <class V>
-std::string Differences(const Screen& s, const V& v, int rows) {
+template <class V> std::string Differences(const Screen& s, const V& v, int rows) {
     std::string out;
     int n = 0;
     for (int y = 0; y < rows; y++)
@@ -52,8 +52,8 @@ std::string Differences(const Screen& s, const V& v, int rows) {
                 char line[120];
                 std::snprintf(line, sizeof line,
                               "line %d col %d: player '%s' %02X, terminal '%s' %02X\n", y + 1,
-                              x + 1, Cp437ToUtf8(a.ch).c_str(), a.attr,
-                              Cp437ToUtf8(b.ch).c_str(), b.attr);
+                              x + 1, Cp437ToUtf8(a.ch).c_str(), a.attr, Cp437ToUtf8(b.ch).c_str(),
+                              b.attr);
                 out += line;
             }
         }
@@ -68,7 +68,7 @@ class AgainstVterm : public ::testing::Test {
     PromptConsole con;
 
     void SetUp() override {
-        con.terminal = false;  // the picture plays through without waiting
+        con.terminal = false; // the picture plays through without waiting
         SetConsole(&con);
     }
     void TearDown() override { SetConsole(nullptr); }
@@ -88,12 +88,12 @@ const std::string E = "\x1b[";
 
 TEST_F(AgainstVterm, TextAndColours) {
     std::string a = E + "0mplain text, then " + E + "1mbold" + E + "0m and " + E + "31mred" + E +
-                    "32mgreen" + E + "33mbrown" + E + "34mblue" + E + "35mmagenta" + E +
-                    "36mcyan" + E + "37mgrey" + E + "0m\n";
+                    "32mgreen" + E + "33mbrown" + E + "34mblue" + E + "35mmagenta" + E + "36mcyan" +
+                    E + "37mgrey" + E + "0m\n";
     for (int fg = 30; fg <= 37; fg++) {
         for (int bg = 40; bg <= 47; bg++)
-            a += E + std::to_string(fg) + ";" + std::to_string(bg) + "m ab " + E + "1m cd " +
-                 E + "0m";
+            a += E + std::to_string(fg) + ";" + std::to_string(bg) + "m ab " + E + "1m cd " + E +
+                 "0m";
         a += "\n";
     }
     a += E + "1;33;44m bright on blue " + E + "37m still bold " + E + "0m back\n";
@@ -185,7 +185,8 @@ TEST(AgainstAvatarScreen, StartScreens) {
     std::string fits = E + "2J" + E + "H" + E + "1;33;44m head" + E + "K" + E + "0m\r\n\tA\tB\r\n";
     fits += E + "25;1H" + E + "1;37;41m bar" + E + "K" + E + "0m" + E + "24;70Hend";
     std::string tall;
-    for (int r = 1; r <= 32; r++) tall += E + "4" + std::to_string(r % 8) + "mline\t" + std::to_string(r) + E + "K\r\n";
+    for (int r = 1; r <= 32; r++)
+        tall += E + "4" + std::to_string(r % 8) + "mline\t" + std::to_string(r) + E + "K\r\n";
     for (const std::string* pic : {&fits, &tall}) {
         DoorEnv env{true, 1};
         PromptConsole con;
@@ -201,4 +202,4 @@ TEST(AgainstAvatarScreen, StartScreens) {
     }
 }
 
-}  // namespace
+} // namespace

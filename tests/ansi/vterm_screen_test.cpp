@@ -17,7 +17,8 @@ TEST(VtermScreen, TextAndCursor) {
 TEST(VtermScreen, Cp437CharactersComeBack) {
     VtermScreen v;
     std::string all;
-    for (int c = 0x80; c <= 0xFF; c++) all += static_cast<char>(c);
+    for (int c = 0x80; c <= 0xFF; c++)
+        all += static_cast<char>(c);
     v.feed(all);
     for (int c = 0x80; c <= 0xFF; c++) {
         int x = (c - 0x80) % 80, y = (c - 0x80) / 80;

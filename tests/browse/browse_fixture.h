@@ -37,7 +37,7 @@ class BrowseTest : public ::testing::TestWithParam<int> {
     void Press(int key) { env.con.push(key); }
     const Screen& scr() { return env.scr(); }
     std::string Key(size_t k) { return SentForKey(caller, k); }
-    size_t Reads() { return SentPerKey(caller).size() - 1; }  // key reads made
+    size_t Reads() { return SentPerKey(caller).size() - 1; } // key reads made
 
     // Text the start screen left on both screens: in the operator's cells,
     // and as ANSI codes fed to the caller's screen before the browser's bytes.
@@ -55,7 +55,8 @@ class BrowseTest : public ::testing::TestWithParam<int> {
     Screen Caller(size_t k) {
         std::string bytes = start_screen;
         auto per = SentPerKey(caller);
-        for (size_t i = 0; i <= k && i < per.size(); i++) bytes += per[i];
+        for (size_t i = 0; i <= k && i < per.size(); i++)
+            bytes += per[i];
         return CallerScreen(GetParam() != 0, bytes);
     }
     // After key k, the caller sees what the operator sees (outside the cells

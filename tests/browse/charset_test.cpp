@@ -25,9 +25,8 @@ const std::string kArt =
     "\x1b[1;33;44m\xBA\x1b[0;32mqrix\x1b[1;33;44m\xBA\x1b[0m\r\n"
     "\x1b[23;1H\x1b[36m\xDA\xC4\xC4\xC2\xC4\xC4\xBF \xDC\xDF\xDD\xDE\x1b[0m";
 // A description with accents, a rule and shades.
-const std::string kDesc =
-    "Caf\x82 cr\x8Ame br\x96l\x82\x65 \x84 la fran\x87\x61ise\r\n"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 \xB0\xB1\xB2 \xFB done\r\n";
+const std::string kDesc = "Caf\x82 cr\x8Ame br\x96l\x82\x65 \x84 la fran\x87\x61ise\r\n"
+                          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 \xB0\xB1\xB2 \xFB done\r\n";
 
 struct DoorRun {
     explicit DoorRun(Term t, int avatar = 0) : env(true, avatar), line(t) {
@@ -35,8 +34,9 @@ struct DoorRun {
         env.con.esc_when_empty = false;
         b.basepath = env.dir;
         b.MakeFiles(6);
-        for (int i = 0; i < 6; i++) b.files[i].DescPtr = 0;
-        b.SetName(2, "\x8E\x99\x9A.ZIP");  // names with PC letters
+        for (int i = 0; i < 6; i++)
+            b.files[i].DescPtr = 0;
+        b.SetName(2, "\x8E\x99\x9A.ZIP"); // names with PC letters
         b.WriteDesc(kDesc);
     }
     // The start screen and the file list on `keys`, as the main flow runs them.
@@ -142,17 +142,13 @@ TEST(CallerCharset, AvatarCodesKeepTheirBytesInUtf8) {
 TEST(CallerCharset, ReportParserTakesReportsWhateverComesAround) {
     struct Case {
         std::string in;
-        int row, col;  // 0: no report
+        int row, col; // 0: no report
     } cases[] = {
-        {"\x1b[1;2R", 1, 2},
-        {"\x1b[24;80R", 24, 80},
-        {"xy\x1b[3;4R", 3, 4},
-        {"\x1b[1;\x1b[5;2R", 5, 2},  // a cut report, then a whole one
-        {"\x1b[;2R", 1, 2},  // an empty parameter is the default, 1
-        {"\x1b[1;R", 0, 0},
-        {"\x1b[1;2x", 0, 0},
-        {"\x1b[A", 0, 0},
-        {"\x1b[12345;2R", 0, 0},
+        {"\x1b[1;2R", 1, 2},   {"\x1b[24;80R", 24, 80},
+        {"xy\x1b[3;4R", 3, 4}, {"\x1b[1;\x1b[5;2R", 5, 2}, // a cut report, then a whole one
+        {"\x1b[;2R", 1, 2},                                // an empty parameter is the default, 1
+        {"\x1b[1;R", 0, 0},    {"\x1b[1;2x", 0, 0},
+        {"\x1b[A", 0, 0},      {"\x1b[12345;2R", 0, 0},
     };
     for (const Case& c : cases) {
         CprParser p;
@@ -261,4 +257,4 @@ TEST(CallerCharset, SettingsFromTheEnvironment) {
     }
 }
 
-}  // namespace
+} // namespace

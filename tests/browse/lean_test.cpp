@@ -29,7 +29,7 @@ class VisitLine : public TerminalLine {
     using TerminalLine::TerminalLine;
     std::vector<std::string> steps;
     size_t next = 0;
-    std::function<void(size_t)> at_wait;  // the number of steps taken so far
+    std::function<void(size_t)> at_wait; // the number of steps taken so far
 
     void Idle(int, int) override {
         idles++;
@@ -45,14 +45,31 @@ class VisitLine : public TerminalLine {
 // A DIZ-like description: a title, a rule, some lines of words, with PC
 // letters; sometimes longer than a pane row.
 std::string RandomDesc(std::mt19937& rng, int i) {
-    static const char* kWords[] = {"util", "fast", "caf\x82", "\x8E" "ltere", "DOS", "v1.2",
-                                   "shareware", "freeware", "ZIP", "BBS", "doors", "(C)",
-                                   "na\x8B" "ve", "\x9A" "ber", "graphics", "\xB0\xB1\xB2"};
+    static const char* kWords[] = {"util",
+                                   "fast",
+                                   "caf\x82",
+                                   "\x8E"
+                                   "ltere",
+                                   "DOS",
+                                   "v1.2",
+                                   "shareware",
+                                   "freeware",
+                                   "ZIP",
+                                   "BBS",
+                                   "doors",
+                                   "(C)",
+                                   "na\x8B"
+                                   "ve",
+                                   "\x9A"
+                                   "ber",
+                                   "graphics",
+                                   "\xB0\xB1\xB2"};
     std::uniform_int_distribution<int> nl(0, 12), nw(1, 14), w(0, 15);
     std::string d = "File number " + std::to_string(i) + " - " + kWords[w(rng)] + "\r\n";
     d += std::string(20 + w(rng), '\xC4') + "\r\n";
     for (int l = nl(rng); l > 0; l--) {
-        for (int k = nw(rng); k > 0; k--) d += std::string(kWords[w(rng)]) + " ";
+        for (int k = nw(rng); k > 0; k--)
+            d += std::string(kWords[w(rng)]) + " ";
         d += "\r\n";
     }
     return d;
@@ -83,7 +100,7 @@ struct Visit {
         }
         b.SetName(3, "\x8E\x99\x9A.ZIP");
         b.WriteDesc(desc);
-        b.AddTag("OTHER.ZIP", 9, 1);  // a tag of another area: E works at once
+        b.AddTag("OTHER.ZIP", 9, 1); // a tag of another area: E works at once
     }
 };
 
@@ -94,11 +111,13 @@ std::vector<size_t> BytesPerWait(Visit& v, const std::vector<std::string>& steps
     v.line.at_wait = [&](size_t) { at.push_back(v.line.sent.size()); };
     LeanBegin();
     while (v.line.carrier) {
-        while (v.b.FileList() == SelectionEnd::EditTags) v.b.TagList();
+        while (v.b.FileList() == SelectionEnd::EditTags)
+            v.b.TagList();
     }
     LeanEnd();
     std::vector<size_t> per;
-    for (size_t i = 1; i < at.size(); i++) per.push_back(at[i] - at[i - 1]);
+    for (size_t i = 1; i < at.size(); i++)
+        per.push_back(at[i] - at[i - 1]);
     return per;
 }
 
@@ -159,4 +178,4 @@ TEST(Lean, OutputIsExactAgainAfterBrowsing) {
     EXPECT_EQ(env.line.sent, "\x1b[2J");
 }
 
-}  // namespace
+} // namespace

@@ -35,11 +35,13 @@ enum class Term { kUtf8, kCp437, kAvatar };
 class TerminalLine : public CallerLine {
   public:
     explicit TerminalLine(Term kind) : kind_(kind) {}
-    bool silent = false;  // the terminal answers nothing
-    VtermScreen vt;       // the caller's screen (kUtf8, kCp437)
-    AvatarScreen avt;     // the caller's screen (kAvatar)
+    bool silent = false; // the terminal answers nothing
+    VtermScreen vt;      // the caller's screen (kUtf8, kCp437)
+    AvatarScreen avt;    // the caller's screen (kAvatar)
 
-    Cell cell(int x0, int y0) const { return kind_ == Term::kAvatar ? avt.cell(x0, y0) : vt.cell(x0, y0); }
+    Cell cell(int x0, int y0) const {
+        return kind_ == Term::kAvatar ? avt.cell(x0, y0) : vt.cell(x0, y0);
+    }
     std::string row_text(int row1) const {
         return kind_ == Term::kAvatar ? avt.row_text(row1) : vt.row_text(row1);
     }

@@ -53,7 +53,8 @@ SelectionEnd Browse::FileList() {
 }
 
 SelectionEnd Browse::TagList() {
-    for (int i = 0; i < tags.NbTag; i++) std::memcpy(tagnames[i], tags[i].Name, 13);
+    for (int i = 0; i < tags.NbTag; i++)
+        std::memcpy(tagnames[i], tags[i].Name, 13);
     return Selection(tagnames, tags.NbTag, kTagListLayout, basepath.c_str(), files, &tags);
 }
 
@@ -70,8 +71,8 @@ std::string Codes::colour(int fg, int bg, int bright) const {
         int a = 16 * kAnsiToPc[bg - 40] + kAnsiToPc[fg - 30] + (bright ? 8 : 0);
         return std::string{0x16, 0x01, static_cast<char>(a)};
     }
-    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(fg) + ";" +
-           std::to_string(bg) + "m";
+    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(fg) + ";" + std::to_string(bg) +
+           "m";
 }
 
 std::string Codes::attr(int a) const {
@@ -120,7 +121,8 @@ void Paint(Screen& scr, int row, int col, std::string_view text, int attr) {
 
 std::string Cells(const Screen& scr, int row, int col, int width) {
     std::string s;
-    for (int i = 0; i < width; i++) s += static_cast<char>(scr.at(col - 1 + i, row - 1).ch);
+    for (int i = 0; i < width; i++)
+        s += static_cast<char>(scr.at(col - 1 + i, row - 1).ch);
     return s;
 }
 
@@ -142,11 +144,12 @@ std::string Cells(const Screen& scr, int row, int col, int width) {
     }
     char want[16] = "any";
     if (attr >= 0) std::snprintf(want, sizeof want, "%02X", static_cast<unsigned>(attr) & 0xFFu);
-    return ::testing::AssertionFailure() << "row " << row << " from column " << col << "\n  expected: \"" << Visible(text)
-                  << "\" in attribute " << want << "\n  actual:   \"" << Visible(got) << "\""
-                  << (bad >= 0 ? " (attribute differs at offset " + std::to_string(bad) + ")" : "")
-                  << "\n  attributes: " << attrs << "\n  whole row: \"" << Visible(scr.row_text(row))
-                  << "\"";
+    return ::testing::AssertionFailure()
+           << "row " << row << " from column " << col << "\n  expected: \"" << Visible(text)
+           << "\" in attribute " << want << "\n  actual:   \"" << Visible(got) << "\""
+           << (bad >= 0 ? " (attribute differs at offset " + std::to_string(bad) + ")" : "")
+           << "\n  attributes: " << attrs << "\n  whole row: \"" << Visible(scr.row_text(row))
+           << "\"";
 }
 
 Screen CallerScreen(bool avatar, std::string_view bytes) {
@@ -155,12 +158,14 @@ Screen CallerScreen(bool avatar, std::string_view bytes) {
         AvatarScreen av;
         av.feed(bytes);
         for (int y = 0; y < Screen::H; y++)
-            for (int x = 0; x < Screen::W; x++) s.at(x, y) = av.cell(x, y);
+            for (int x = 0; x < Screen::W; x++)
+                s.at(x, y) = av.cell(x, y);
     } else {
         VtermScreen vt;
         vt.feed(bytes);
         for (int y = 0; y < Screen::H; y++)
-            for (int x = 0; x < Screen::W; x++) s.at(x, y) = vt.cell(x, y);
+            for (int x = 0; x < Screen::W; x++)
+                s.at(x, y) = vt.cell(x, y);
     }
     return s;
 }

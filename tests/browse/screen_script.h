@@ -37,9 +37,15 @@ class CallerLine : public RecordingFossil {
 // How a browse ended, as a failing test prints it.
 inline void PrintTo(SelectionEnd e, std::ostream* os) {
     switch (e) {
-    case SelectionEnd::Done: *os << "Done"; return;
-    case SelectionEnd::NoDescFile: *os << "NoDescFile"; return;
-    case SelectionEnd::EditTags: *os << "EditTags"; return;
+    case SelectionEnd::Done:
+        *os << "Done";
+        return;
+    case SelectionEnd::NoDescFile:
+        *os << "NoDescFile";
+        return;
+    case SelectionEnd::EditTags:
+        *os << "EditTags";
+        return;
     }
     *os << static_cast<int>(e);
 }
@@ -56,13 +62,13 @@ struct Browse {
     // n files "FILE0000.ZIP"... with RecNo 2 i + 1, Size 1000 + i, Downloads i
     // and no description; their names copied into the file name list.
     void MakeFiles(int count);
-    void SetName(int i, std::string_view name);  // file entry and file name list
-    void AddTag(std::string_view name, int16_t area, int16_t recno);  // tags.NbTag follows
+    void SetName(int i, std::string_view name); // file entry and file name list
+    void AddTag(std::string_view name, int16_t area, int16_t recno); // tags.NbTag follows
     // The description file of the current area.
     void WriteDesc(std::string_view bytes) const;
 
-    SelectionEnd FileList();  // the main flow's file-list call
-    SelectionEnd TagList();   // fills the tag name list, then the tag-list call
+    SelectionEnd FileList(); // the main flow's file-list call
+    SelectionEnd TagList();  // fills the tag name list, then the tag-list call
 };
 
 // The bytes of the terminal codes in one terminal mode, for painting what a
@@ -71,8 +77,8 @@ struct Codes {
     bool avatar;
     std::string pos(int x, int y) const;
     std::string colour(int fg, int bg, int bright) const;
-    std::string attr(int pcattr) const;  // colour from a PC attribute
-    std::string cell_row(int x, int y, std::string_view text, int pcattr) const;  // OutText
+    std::string attr(int pcattr) const; // colour from a PC attribute
+    std::string cell_row(int x, int y, std::string_view text, int pcattr) const; // OutText
 };
 
 // Bytes the caller received, split at each key read: [0] before the first

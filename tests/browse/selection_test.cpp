@@ -15,10 +15,10 @@ TEST_P(Files, SetUpDrawsWindowBarStatusAndPaneAndHidesTheCursor) {
     b.MakeFiles(3);
     b.files[0].Free = 4;
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
-    ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);  // un-highlighted on quit
+    ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03); // un-highlighted on quit
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
     ExpectRow(scr(), 5, 17, "FILE0002.ZIP", 0x03);
-    ExpectRow(scr(), 6, 17, "            ", 0x07);  // rows past the list untouched
+    ExpectRow(scr(), 6, 17, "            ", 0x07); // rows past the list untouched
     ExpectRow(scr(), 3, 16, " ", 0x03);
     ExpectRow(scr(), 20, 32, "1000 bytes      ", 0x0A);
     ExpectRow(scr(), 20, 66, "(Free)", 0x0A);
@@ -31,7 +31,7 @@ TEST_P(Files, SetUpDrawsWindowBarStatusAndPaneAndHidesTheCursor) {
     EXPECT_EQ(env.bios.calls[1].b, 0x07);
 
     ExpectBrowse(0, 0, 3, 0);
-    EXPECT_TRUE(CallerSees(1));  // the quit (carrier gone) took the bar off
+    EXPECT_TRUE(CallerSees(1)); // the quit (carrier gone) took the bar off
     EXPECT_EQ(Reads(), 1u);
 }
 
@@ -48,10 +48,10 @@ TEST_P(Files, BarMoveInsideTheWindowSendsTwoRowsStatusAndPane) {
 
 TEST_P(Files, DownOnTheLastAndUpOnTheFirstSendNothing) {
     b.MakeFiles(2);
-    Send("A");   // Up on the first
-    Send("B");   // Down
-    Send("B");   // Down on the last
-    Send("2");   // keypad Down on the last
+    Send("A"); // Up on the first
+    Send("B"); // Down
+    Send("B"); // Down on the last
+    Send("2"); // keypad Down on the last
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     ExpectBrowse(2, 0, 2, 1);
@@ -61,9 +61,9 @@ TEST_P(Files, DownOnTheLastAndUpOnTheFirstSendNothing) {
 
 TEST_P(Files, PagesOnTheEdgesRedrawWithoutMoving) {
     b.MakeFiles(3);
-    Send("D");  // PgUp on the first
-    Send("O");  // End
-    Send("C");  // PgDn on the last
+    Send("D"); // PgUp on the first
+    Send("O"); // End
+    Send("C"); // PgDn on the last
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), Key(0)) << "PgUp on the first entry redraws as the set-up drew";
     ExpectBrowse(1, 0, 3, 0);
@@ -88,9 +88,9 @@ TEST_P(Files, PagingFromTheFirstRowOfAHundredFiles) {
 
 TEST_P(Files, PageUpComesBackTheSameWay) {
     b.MakeFiles(100);
-    Send("CCC");  // bar on 51, window 34-51
-    Send("D");    // 17 up: bar to row 0 after 17 steps, on 34
-    Send("D");    // the window scrolls back: 17-34, bar on 17
+    Send("CCC"); // bar on 51, window 34-51
+    Send("D");   // 17 up: bar to row 0 after 17 steps, on 34
+    Send("D");   // the window scrolls back: 17-34, bar on 17
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "FILE0017.ZIP", 0x03);
     ExpectRow(scr(), 21, 32, "[0017]", 0x0A);
@@ -113,7 +113,7 @@ TEST_P(Files, DownPastTheWindowsLastRowScrollsByOne) {
 
 TEST_P(Files, UpPastTheWindowsFirstRowScrollsBack) {
     b.MakeFiles(30);
-    Send("O");  // End: top 12, bar on 29
+    Send("O"); // End: top 12, bar on 29
     Send(std::string(17, 'A'));
     Send("A");
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
@@ -124,7 +124,7 @@ TEST_P(Files, UpPastTheWindowsFirstRowScrollsBack) {
 
 TEST_P(Files, EndAndHomeOnAShortList) {
     b.MakeFiles(5);
-    PaintBoth(9, 17, "leftover....", 0x4E);  // below the list
+    PaintBoth(9, 17, "leftover....", 0x4E); // below the list
     Send("O");
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectBrowse(1, 0, 5, 4);
@@ -135,9 +135,9 @@ TEST_P(Files, EndAndHomeOnAShortList) {
 TEST_P(Files, EndAndHomeOnALongListWithTheOperatorsKeys) {
     b.MakeFiles(30);
     OperatorKeys();
-    Press(kExtended | 79);  // End
-    Press(kExtended | 71);  // Home
-    Press(kExtended | 71);  // Home again: redrawn even so
+    Press(kExtended | 79); // End
+    Press(kExtended | 71); // Home
+    Press(kExtended | 71); // Home again: redrawn even so
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectBrowse(1, 12, 18, 17);
     ExpectBrowse(2, 0, 18, 0);
@@ -148,21 +148,22 @@ TEST_P(Files, EndAndHomeOnALongListWithTheOperatorsKeys) {
 
 TEST_P(Files, TheCallersLettersActAsTheirKeyCodes) {
     b.MakeFiles(30);
-    Send("P");  // 80: Down
-    Send("\x1b[B");  // cursor down
-    Send("H");  // 72: Up
-    Send("I");  // 73: PgUp
-    Send("xZ5\x01\xE9");  // ignored
+    Send("P");           // 80: Down
+    Send("\x1b[B");      // cursor down
+    Send("H");           // 72: Up
+    Send("I");           // 73: PgUp
+    Send("xZ5\x01\xE9"); // ignored
     Send("q");
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectBrowse(1, 0, 18, 1);
     ExpectBrowse(2, 0, 18, 2);
     ExpectBrowse(3, 0, 18, 1);
     ExpectBrowse(4, 0, 18, 0);
-    for (size_t k = 5; k <= 9; k++) EXPECT_EQ(Key(k), "") << k;
+    for (size_t k = 5; k <= 9; k++)
+        EXPECT_EQ(Key(k), "") << k;
     EXPECT_TRUE(CallerSees(10));
     ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x03);
-    EXPECT_EQ(Reads(), 10u);  // q ended it, not the hang-up
+    EXPECT_EQ(Reads(), 10u); // q ended it, not the hang-up
 }
 
 TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
@@ -179,7 +180,7 @@ TEST_P(Files, TaggingMarksAppendsAndMovesOn) {
     ExpectRow(scr(), 3, 16, "\xFB", 0x0E);
     ExpectRow(scr(), 3, 2, "FILE0000.ZIP", 0x07);
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
-    ExpectRow(scr(), 21, 32, "[0001]", 0x0A);  // the bar moved on
+    ExpectRow(scr(), 21, 32, "[0001]", 0x0A); // the bar moved on
     ExpectBrowse(1, 0, 3, 1);
     ExpectRow(Operator(1), 3, 2, "FILE0000.ZIP", 0x07);
 }
@@ -190,7 +191,7 @@ TEST_P(Files, TaggingTheLastFileLeavesTheBarThere) {
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 1);
     EXPECT_EQ(b.tags[0].RecNo, 3);
-    ExpectBrowse(2, 0, 2, 1);  // the mark and the tag; no Down step past the last
+    ExpectBrowse(2, 0, 2, 1); // the mark and the tag; no Down step past the last
     ExpectRow(Operator(2), 4, 16, "\xFB", 0x0E);
     ExpectRow(Operator(2), 3, 2, "FILE0001.ZIP", 0x07);
 }
@@ -198,7 +199,7 @@ TEST_P(Files, TaggingTheLastFileLeavesTheBarThere) {
 TEST_P(Files, ShortNamesArePaddedInTheWindowAndTheColumn) {
     b.MakeFiles(2);
     b.SetName(0, "A.ZIP");
-    b.SetName(1, "%s%d.TXT");  // a name is no format
+    b.SetName(1, "%s%d.TXT"); // a name is no format
     Send(" ");
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectRow(scr(), 3, 17, "A.ZIP       ", 0x03);
@@ -214,10 +215,10 @@ TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
     b.WriteDesc("");
     b.MakeFiles(3);
     b.SetName(1, "B.ZIP");
-    b.AddTag("b.zip", 3, 11);   // another area: stays
-    b.AddTag("AB.ZIP", 7, 12);  // merely contains the name: stays
-    b.AddTag("b.Zip", 7, 13);   // the one removed
-    b.AddTag("B.ZIP", 7, 14);   // a second one: stays
+    b.AddTag("b.zip", 3, 11);  // another area: stays
+    b.AddTag("AB.ZIP", 7, 12); // merely contains the name: stays
+    b.AddTag("b.Zip", 7, 13);  // the one removed
+    b.AddTag("B.ZIP", 7, 14);  // a second one: stays
     Send("B\r");
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.files[1].Tagged, 0);
@@ -234,7 +235,7 @@ TEST_P(Files, UntaggingRemovesTheFirstTagOfThisAreaWithTheNameIgnoringCase) {
     ExpectRow(scr(), 5, 2, "B.ZIP       ", 7);
     ExpectRow(scr(), 6, 2, "            ", 7);
     // The last row of the column wiped, the column redrawn, the Down step.
-    EXPECT_TRUE(CallerSees(1));  // four tags in the column before
+    EXPECT_TRUE(CallerSees(1)); // four tags in the column before
     ExpectRow(Operator(1), 6, 2, "B.ZIP       ", 7);
     ExpectBrowse(2, 0, 3, 2);
     ExpectRow(Operator(2), 5, 2, "B.ZIP       ", 7);
@@ -245,10 +246,10 @@ TEST_P(Files, MarksAreComputedFromTheTagsOfThisAreaOnEntry) {
     Area = 2;
     b.WriteDesc("");
     b.MakeFiles(4);
-    b.files[3].Tagged = 1;         // stale: cleared on entry
-    b.files[400].Tagged = 1;       // beyond the list: cleared too
+    b.files[3].Tagged = 1;   // stale: cleared on entry
+    b.files[400].Tagged = 1; // beyond the list: cleared too
     b.AddTag("file0001.zip", 2, 3);
-    b.AddTag("FILE0002.ZIP", 5, 5);  // another area: shown, never marks
+    b.AddTag("FILE0002.ZIP", 5, 5); // another area: shown, never marks
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.files[0].Tagged, 0);
     EXPECT_EQ(b.files[1].Tagged, 1);
@@ -265,8 +266,8 @@ TEST_P(Files, UntaggingAFileWithoutItsTagClearsOnlyTheMark) {
     b.MakeFiles(3);
     b.SetName(0, "DUP.ZIP");
     b.SetName(1, "DUP.ZIP");
-    b.AddTag("DUP.ZIP", 1, 7);  // marks both
-    Send("  ");                 // the first untag takes the tag, the second finds none
+    b.AddTag("DUP.ZIP", 1, 7); // marks both
+    Send("  ");                // the first untag takes the tag, the second finds none
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 0);
     EXPECT_EQ(b.files[0].Tagged, 0);
@@ -275,26 +276,30 @@ TEST_P(Files, UntaggingAFileWithoutItsTagClearsOnlyTheMark) {
     // Only the mark: nothing to wipe, and a tag column of no rows; the
     // first untag sent the same and one 12-cell wipe of the column's row.
     ExpectBrowse(2, 0, 3, 2);
-    EXPECT_EQ(Key(2).size(), Key(1).size() - (GetParam() ? 19u : 28u));  // less the wipe
+    EXPECT_EQ(Key(2).size(), Key(1).size() - (GetParam() ? 19u : 28u)); // less the wipe
 }
 
 TEST_P(Files, TheEighteenthTagStaysOutOfTheColumnAndMovesUpLater) {
     b.MakeFiles(20);
-    for (int i = 0; i < 17; i++) b.AddTag(b.filenames[i], 1, static_cast<int16_t>(2 * i + 1));
-    PaintBoth(20, 2, "untouched!!!", 0x20);  // below the tag column
+    for (int i = 0; i < 17; i++)
+        b.AddTag(b.filenames[i], 1, static_cast<int16_t>(2 * i + 1));
+    PaintBoth(20, 2, "untouched!!!", 0x20); // below the tag column
     Send(std::string(17, 'B'));
-    Send(" ");          // tags FILE0017: the 18th, not drawn
-    Send("G ");         // Home, untag FILE0000
+    Send(" ");  // tags FILE0017: the 18th, not drawn
+    Send("G "); // Home, untag FILE0000
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectBrowse(18, 1, 18, 17);
-    for (int i = 0; i < 17; i++) ExpectRow(Operator(18), 3 + i, 2, b.filenames[i], 7);
+    for (int i = 0; i < 17; i++)
+        ExpectRow(Operator(18), 3 + i, 2, b.filenames[i], 7);
     ASSERT_EQ(b.tags.NbTag, 17);
     EXPECT_STREQ(b.tags[16].Name, "FILE0017.ZIP");
-    for (int i = 0; i < 17; i++) ExpectRow(scr(), 3 + i, 2, b.filenames[i + 1], 7);
+    for (int i = 0; i < 17; i++)
+        ExpectRow(scr(), 3 + i, 2, b.filenames[i + 1], 7);
     ExpectRow(scr(), 20, 2, "untouched!!!", 0x20);
     // The untag wiped no row (18 tags before it) and redrew all 17.
     EXPECT_TRUE(CallerSees(20));
-    for (int i = 0; i < 17; i++) ExpectRow(Operator(20), 3 + i, 2, b.filenames[i + 1], 7);
+    for (int i = 0; i < 17; i++)
+        ExpectRow(Operator(20), 3 + i, 2, b.filenames[i + 1], 7);
     ExpectRow(Operator(20), 20, 2, "untouched!!!", 0x20);
 }
 
@@ -303,12 +308,12 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
     for (int i = 0; i < 99; i++)
         b.AddTag("OTHER" + std::to_string(i), 4, static_cast<int16_t>(i));
     b.AddTag("FILE0001.ZIP", 1, 3);
-    Send(" ");   // refused: nothing sent, the bar stays
-    Send("\r");  // refused again
-    Send("B ");  // untag FILE0001: 99, the bar moves on to FILE0002
-    Send("AA");  // back to FILE0000
-    Send(" ");   // tag it: 100, the bar moves on to FILE0001
-    Send(" ");   // FILE0001 refused now
+    Send(" ");  // refused: nothing sent, the bar stays
+    Send("\r"); // refused again
+    Send("B "); // untag FILE0001: 99, the bar moves on to FILE0002
+    Send("AA"); // back to FILE0000
+    Send(" ");  // tag it: 100, the bar moves on to FILE0001
+    Send(" ");  // FILE0001 refused now
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
@@ -319,7 +324,7 @@ TEST_P(Files, AHundredTagsRefuseTheNextUntilOneGoes) {
     EXPECT_EQ(b.files[0].Tagged, 1);
     EXPECT_EQ(b.files[1].Tagged, 0);
     EXPECT_EQ(Key(8), "");
-    ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);  // the quit took the bar off row 4
+    ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03); // the quit took the bar off row 4
     EXPECT_TRUE(CallerSees(9));
 }
 
@@ -335,13 +340,13 @@ TEST_P(Files, EWithoutTagsIsIgnoredAndWithTagsReturnsTwo) {
     caller.at_read.clear();
     caller.carrier = true;
     env.bios.calls.clear();
-    b.AddTag("ELSEWHERE", 3, 0);  // any area counts
+    b.AddTag("ELSEWHERE", 3, 0); // any area counts
     Send("Be");
     EXPECT_EQ(b.FileList(), SelectionEnd::EditTags);
     ExpectBrowse(1, 0, 3, 1);
-    EXPECT_TRUE(CallerSees(2));  // the bar taken off
+    EXPECT_TRUE(CallerSees(2)); // the bar taken off
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03);
-    ASSERT_EQ(env.bios.calls.size(), 1u);  // left hidden
+    ASSERT_EQ(env.bios.calls.size(), 1u); // left hidden
     EXPECT_EQ(env.bios.calls[0].a, 0x14);
 }
 
@@ -351,10 +356,10 @@ TEST_P(Files, AMissingDescriptionFileEndsBrowsingAtTheFirstBar) {
     Send("B");
     EXPECT_EQ(b.FileList(), SelectionEnd::NoDescFile);
     EXPECT_EQ(Reads(), 0u);
-    ExpectBrowse(0, 0, 3, 0);  // the window, the bar and the status fields
-    ExpectRow(scr(), 2, 33, std::string(45, ' '), 0x07);  // and no pane
-    ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x1F);  // left highlighted
-    EXPECT_EQ(env.bios.calls.size(), 1u);           // and the cursor hidden
+    ExpectBrowse(0, 0, 3, 0); // the window, the bar and the status fields
+    ExpectRow(scr(), 2, 33, std::string(45, ' '), 0x07); // and no pane
+    ExpectRow(scr(), 3, 17, "FILE0000.ZIP", 0x1F);       // left highlighted
+    EXPECT_EQ(env.bios.calls.size(), 1u);                // and the cursor hidden
     EXPECT_EQ(caller.count(fossil::kFlushOutput), 0);
 }
 
@@ -370,15 +375,16 @@ TEST_P(Files, TheEmptyList) {
     ExpectRow(Operator(0), 3, 17, "start screen", 0x1F);
     ExpectRow(Operator(0), 20, 32, "      ", 0x07);
     const std::string bar = Key(0);
-    EXPECT_EQ(Key(1), bar);   // Space: a Down step shows the bar again
-    EXPECT_EQ(Key(2), bar);   // Enter
-    EXPECT_EQ(Key(3), bar);   // Down
-    EXPECT_EQ(Key(4), "");    // Up
-    EXPECT_EQ(Key(5), bar);   // End
-    EXPECT_EQ(Key(6), bar);   // Home
-    EXPECT_EQ(Key(7), bar);   // PgDn
-    EXPECT_EQ(Key(8), bar);   // PgUp
-    for (size_t k = 1; k <= 9; k++) EXPECT_TRUE(CallerSees(k)) << k;
+    EXPECT_EQ(Key(1), bar); // Space: a Down step shows the bar again
+    EXPECT_EQ(Key(2), bar); // Enter
+    EXPECT_EQ(Key(3), bar); // Down
+    EXPECT_EQ(Key(4), "");  // Up
+    EXPECT_EQ(Key(5), bar); // End
+    EXPECT_EQ(Key(6), bar); // Home
+    EXPECT_EQ(Key(7), bar); // PgDn
+    EXPECT_EQ(Key(8), bar); // PgUp
+    for (size_t k = 1; k <= 9; k++)
+        EXPECT_TRUE(CallerSees(k)) << k;
     EXPECT_EQ(b.tags.NbTag, 0);
     ExpectRow(scr(), 3, 17, "start screen", 0x03);
     ExpectRow(scr(), 20, 32, "      ", 0x07);
@@ -394,7 +400,8 @@ TEST_P(Files, TheEmptyListStillAnswersE) {
 TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
     b.MakeFiles(3);
     OperatorKeys();
-    for (int k : {kExtended | 59, kExtended | 82, int{'x'}, int{'Q'}, 0xE9, 9, kExtended | 27, 0x7F})
+    for (int k :
+         {kExtended | 59, kExtended | 82, int{'x'}, int{'Q'}, 0xE9, 9, kExtended | 27, 0x7F})
         Press(k);
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // Q at the operator's keyboard is 81, PgDn: the only key drawn.
@@ -423,7 +430,7 @@ TEST_P(Files, LocalModeDrawsTheSameWithoutADriverCall) {
 
 TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     b.MakeFiles(3);
-    const char evil[] = "A\x1b[2J\x16\x0c\x07\x08\x09\x19Z";  // 12 bytes
+    const char evil[] = "A\x1b[2J\x16\x0c\x07\x08\x09\x19Z"; // 12 bytes
     const char glyphs[] = "\x81\xDB\x01\x7F\xFE.ZIP";
     b.SetName(0, evil);
     b.SetName(1, glyphs);
@@ -435,11 +442,11 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     ExpectRow(scr(), 3, 2, shown, 0x07);
     ExpectRow(scr(), 4, 17, "\x81\xDB  \xFE.ZIP  ", 0x03);
     ExpectRow(scr(), 5, 17, "X Y Z       ", 0x03);
-    EXPECT_STREQ(b.tags[0].Name, evil);  // stored as it came
+    EXPECT_STREQ(b.tags[0].Name, evil); // stored as it came
     EXPECT_STREQ(b.filenames[0], evil);
     std::string all = caller.sent;
     EXPECT_EQ(all.find(std::string("A\x1b", 2)), std::string::npos);
-    if (!GetParam()) {  // in AVATAR codes these bytes are values
+    if (!GetParam()) { // in AVATAR codes these bytes are values
         EXPECT_EQ(all.find('\x0c'), std::string::npos);
         EXPECT_EQ(all.find('\x07'), std::string::npos);
         EXPECT_EQ(all.find('\x19'), std::string::npos);
@@ -448,7 +455,8 @@ TEST_P(Files, TerminalBytesInNamesAreShownAsSpacesOnBothScreens) {
     // The names go out as they are shown.
     EXPECT_NE(all.find(shown), std::string::npos);
     EXPECT_NE(all.find("\x81\xDB  \xFE.ZIP"), std::string::npos);
-    for (size_t k = 0; k <= 2; k++) EXPECT_TRUE(CallerSees(k)) << k;
+    for (size_t k = 0; k <= 2; k++)
+        EXPECT_TRUE(CallerSees(k)) << k;
 }
 
 TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
@@ -457,13 +465,13 @@ TEST_P(Files, ANameWithTerminalBytesIsStillComparedAsStored) {
     b.AddTag("a\x1b.zip", 1, 1);
     Send(" ");
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
-    EXPECT_EQ(b.tags.NbTag, 0);  // found and untagged
+    EXPECT_EQ(b.tags.NbTag, 0); // found and untagged
     ExpectRow(scr(), 3, 2, "            ", 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Files, ::testing::Values(0, 2), ModeName);
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -473,10 +481,10 @@ namespace {
 // names and no description.
 TEST_P(Files, BytesPerActionArePinned) {
     b.MakeFiles(100);
-    Send("C");   // page: 17 rows re-sent in the entries' colour, then a redraw
-    Send("G");   // full redraw: 18 rows with their marks, bar, status, pane
-    Send("B");   // bar move: two rows, status, pane
-    Send(" ");   // tag toggle: mark, tag column row, and its Down step
+    Send("C"); // page: 17 rows re-sent in the entries' colour, then a redraw
+    Send("G"); // full redraw: 18 rows with their marks, bar, status, pane
+    Send("B"); // bar move: two rows, status, pane
+    Send(" "); // tag toggle: mark, tag column row, and its Down step
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     struct Costs {
         size_t page, redraw, move, toggle;
@@ -490,7 +498,7 @@ TEST_P(Files, BytesPerActionArePinned) {
     EXPECT_EQ(want.toggle - want.move, GetParam() ? 4u + 3 + 1 + 19 : 7u + 10 + 1 + 28);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -515,10 +523,10 @@ TEST_P(Files, ADescriptionFileThatDisappearsEndsBrowsingAtTheNextBar) {
     b.MakeFiles(3);
     line.queue("BB");
     EXPECT_EQ(b.FileList(), SelectionEnd::NoDescFile);
-    ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x1F);  // the new bar, left highlighted
+    ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x1F); // the new bar, left highlighted
     ExpectRow(scr(), 21, 32, "[0001]", 0x0A);
-    EXPECT_EQ(line.rx.size(), 1u);  // the second key was never read
+    EXPECT_EQ(line.rx.size(), 1u); // the second key was never read
     SetFossil(&caller);
 }
 
-}  // namespace
+} // namespace

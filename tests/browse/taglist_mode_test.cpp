@@ -38,13 +38,14 @@ class Tags : public BrowseTest {
         for (int r = 0; r < n; r++)
             ExpectRow(s, w.line + r, w.col, Pad(Name(shown[static_cast<size_t>(r)])),
                       r == bar ? w.barattr : w.attr);
-        for (int r = n; r < n + blank; r++) ExpectRow(s, w.line + r, w.col, Pad(""), w.attr);
+        for (int r = n; r < n + blank; r++)
+            ExpectRow(s, w.line + r, w.col, Pad(""), w.attr);
     }
     void ExpectTags(const std::vector<int>& want) {
         ASSERT_EQ(b.tags.NbTag, static_cast<int>(want.size()));
         for (int i = 0; i < static_cast<int>(want.size()); i++) {
             EXPECT_EQ(b.tags[i].Name, Name(want[i])) << i;
-            EXPECT_EQ(b.tags[i].Area, 10 + want[i]) << i;  // whole records move
+            EXPECT_EQ(b.tags[i].Area, 10 + want[i]) << i; // whole records move
             EXPECT_EQ(b.tags[i].RecNo, 100 + want[i]) << i;
             EXPECT_EQ(b.tagnames[i], Name(want[i])) << i;
         }
@@ -53,15 +54,15 @@ class Tags : public BrowseTest {
 
 TEST_P(Tags, SetUpDrawsTheListInTheTagColumnsPlaceOnly) {
     MakeTags(3);
-    Send("Ee");  // E does nothing here
+    Send("Ee"); // E does nothing here
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTagWindow(0, {0, 1, 2}, 0);
     EXPECT_EQ(Key(1), "");
     EXPECT_EQ(Key(2), "");
-    ExpectTagWindow(3, {0, 1, 2}, -1);  // quit: the bar taken off
+    ExpectTagWindow(3, {0, 1, 2}, -1); // quit: the bar taken off
     ExpectRow(scr(), 3, 2, "TAG00.ZIP   ", 7);
     ExpectRow(scr(), 20, 32, "                ", 7);  // no status fields
-    EXPECT_EQ(caller.count(fossil::kFlushOutput), 0);  // no pane
+    EXPECT_EQ(caller.count(fossil::kFlushOutput), 0); // no pane
     ASSERT_EQ(env.bios.calls.size(), 2u);
     EXPECT_EQ(env.bios.calls[1].a, 0x06);
 }
@@ -73,14 +74,14 @@ TEST_P(Tags, RemovalInAShortListWipesTheRowThatFellEmpty) {
     ExpectTags({0, 2, 3, 4});
     ExpectTagWindow(1, {0, 1, 2, 3, 4}, 1);
     ExpectTagWindow(2, {0, 2, 3, 4}, 1, 1);
-    ExpectRow(scr(), 4, 2, "TAG02.ZIP   ", 7);  // the bar, taken off on quit
+    ExpectRow(scr(), 4, 2, "TAG02.ZIP   ", 7); // the bar, taken off on quit
     ExpectRow(scr(), 7, 2, "            ", 7);
 }
 
 TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
     MakeTags(4);
     OperatorKeys();
-    Press(kExtended | 79);  // End
+    Press(kExtended | 79); // End
     Press(' ');
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTags({0, 1, 2});
@@ -90,16 +91,17 @@ TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
 
 TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
     MakeTags(30);
-    Send("O");   // End: window 13-29, bar on 29 (row 16)
-    Send("A");   // bar on 28
-    Send("\r");  // removes 28: window 12-28, the bar on 27 on the same row
+    Send("O");  // End: window 13-29, bar on 29 (row 16)
+    Send("A");  // bar on 28
+    Send("\r"); // removes 28: window 12-28, the bar on 27 on the same row
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> want;
     for (int i = 0; i < 30; i++)
         if (i != 28) want.push_back(i);
     ExpectTags(want);
     std::vector<int> shown;
-    for (int i = 12; i <= 27; i++) shown.push_back(i);
+    for (int i = 12; i <= 27; i++)
+        shown.push_back(i);
     shown.push_back(29);
     ExpectTagWindow(3, shown, 15);
     ExpectRow(scr(), 3, 2, "TAG12.ZIP   ", 7);
@@ -108,17 +110,18 @@ TEST_P(Tags, RemovalInAScrolledListKeepsTheWindowFull) {
 
 TEST_P(Tags, RemovalInAListOneLongerThanTheWindow) {
     MakeTags(18);
-    Send("O\r");  // window 1-17 scrolls back to 0-16 after removing 17
+    Send("O\r"); // window 1-17 scrolls back to 0-16 after removing 17
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> shown;
-    for (int i = 0; i < 17; i++) shown.push_back(i);
+    for (int i = 0; i < 17; i++)
+        shown.push_back(i);
     ExpectTagWindow(2, shown, 16);
 }
 
 TEST_P(Tags, RemovingTheOnlyTagReturnsZeroAndRestoresTheCursor) {
     MakeTags(1);
     Send(" ");
-    Send("B");  // never read
+    Send("B"); // never read
     caller.hang_up_when_done = false;
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     EXPECT_EQ(b.tags.NbTag, 0);
@@ -135,12 +138,13 @@ TEST_P(Tags, APageMovesSixteenEntries) {
     Send("CC");
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     std::vector<int> shown;
-    for (int i = 0; i < 17; i++) shown.push_back(i);
+    for (int i = 0; i < 17; i++)
+        shown.push_back(i);
     ExpectTagWindow(1, shown, 16);
-    ExpectRow(scr(), 3, 2, "TAG16.ZIP   ", 7);  // second page: 16-32, bar on 32
+    ExpectRow(scr(), 3, 2, "TAG16.ZIP   ", 7); // second page: 16-32, bar on 32
     ExpectRow(scr(), 19, 2, "TAG32.ZIP   ", 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Tags, ::testing::Values(0, 2), ModeName);
 
-}  // namespace
+} // namespace

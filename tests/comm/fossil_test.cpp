@@ -30,8 +30,8 @@ TEST(Fossil, EachOperationIsOneCallWithPortInDx) {
     Fsl_Flush_Output();
     Fsl_Flush_Input();
     EXPECT_EQ(Fsl_Off(), 0);
-    std::vector<Call> want = {{0x04, 0, 0}, {0x0F, 0x02, 0}, {0x08, 0, 0}, {0x0A, 0, 0},
-                              {0x05, 0, 0}};
+    std::vector<Call> want = {
+        {0x04, 0, 0}, {0x0F, 0x02, 0}, {0x08, 0, 0}, {0x0A, 0, 0}, {0x05, 0, 0}};
     EXPECT_EQ(env.line.calls, want);
     PORT = 3;
     FslCD();
@@ -60,8 +60,8 @@ TEST(Fossil, CarrierIsBitSevenOfAlOnly) {
         }
     } drv;
     SetFossil(&drv);
-    for (Case c : {Case{0x0080, 0}, Case{0xFF7F, 1}, Case{0x0000, 1}, Case{0x00FF, 0},
-                   Case{0x8080, 0}}) {
+    for (Case c :
+         {Case{0x0080, 0}, Case{0xFF7F, 1}, Case{0x0000, 1}, Case{0x00FF, 0}, Case{0x8080, 0}}) {
         drv.ax = c.ax;
         EXPECT_EQ(FslCD(), c.lost) << std::hex << c.ax;
     }
@@ -77,7 +77,7 @@ TEST(Fossil, ZeroByteIsWaitingAndReceivedAsZero) {
 
 TEST(Fossil, ReceiveErrorReadsAsZero) {
     DoorEnv env(true);
-    EXPECT_EQ(Fsl_Recv(), 0);  // the script answers AH=80h with nothing queued
+    EXPECT_EQ(Fsl_Recv(), 0); // the script answers AH=80h with nothing queued
 }
 
 TEST(Fossil, RefusedByteIsOfferedAgainUntilTaken) {

@@ -9,7 +9,9 @@
 #include "door/globals.h"
 #include "tests/support/door_env.h"
 
-static std::string Esc(const std::string& s) { return "\x1b" + s; }
+static std::string Esc(const std::string& s) {
+    return "\x1b" + s;
+}
 
 struct CodeCase {
     const char* what;
@@ -31,7 +33,9 @@ TEST(Output, TerminalCodes) {
         {"cls", 2, [] { cls(); }, "\x0C"},
         {"cls", 0, [] { cls(); }, Esc("[2J")},
         {"Blk ABC 1Fh", 2, [] { Blk(1, 2, "ABC", 0x1F); },
-         std::string("\x16\x08\x03\x02\x16\x01\x1F" "ABC", 10)},
+         std::string("\x16\x08\x03\x02\x16\x01\x1F"
+                     "ABC",
+                     10)},
         {"Blk ABC 1Fh", 0, [] { Blk(1, 2, "ABC", 0x1F); }, Esc("[3;2H") + Esc("[1;37;44m") + "ABC"},
         {"Blk 00h", 0, [] { Blk(0, 0, "", 0x00); }, Esc("[1;1H") + Esc("[0;30;40m")},
         {"Blk 8Fh as 0Fh", 0, [] { Blk(0, 0, "", 0x8F); }, Esc("[1;1H") + Esc("[1;37;40m")},
@@ -55,7 +59,8 @@ TEST(Output, LocalEffects) {
         EXPECT_EQ(env.scr().attr, 0x0E);
         Blk(1, 2, "ABC", 0x1F);
         EXPECT_EQ(env.scr().row_text(3).substr(1, 3), "ABC");
-        for (int x = 1; x <= 3; x++) EXPECT_EQ(env.scr().at(x, 2).attr, 0x1F);
+        for (int x = 1; x <= 3; x++)
+            EXPECT_EQ(env.scr().at(x, 2).attr, 0x1F);
         EXPECT_EQ(env.scr().at(0, 2).attr, 0x07);
     }
 }
@@ -98,7 +103,7 @@ TEST(Output, EnvoiMirrorsOnlyWithFlagOne) {
     envoi('X', 0);
     envoi('Y', 2);
     EXPECT_EQ(env.scr().at(0, 0).ch, ' ');
-    envoi(0x141, 1);  // the low 8 bits count
+    envoi(0x141, 1); // the low 8 bits count
     EXPECT_EQ(env.scr().at(0, 0).ch, 'A');
     EXPECT_EQ(env.line.sent, "XYA");
     block(0, "hidden");

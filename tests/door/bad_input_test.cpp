@@ -54,19 +54,22 @@ struct Visit {
     bool has_taglist() const { return rec::FileExists(bbs->TagListPath()); }
     int fonts() const {
         int n = 0;
-        for (auto& c : env->bios.calls) n += c.what == "font";
+        for (auto& c : env->bios.calls)
+            n += c.what == "font";
         return n;
     }
     // The name shown on row `i` (0-based) of the file list.
     std::string listed(int i) const {
         std::string t = quit().row_text(3 + i).substr(16, 12);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
         return t;
     }
     // Row r (2-18) of the description pane.
     std::string pane(int r) const {
         std::string t = quit().row_text(r).substr(32, 45);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
         return t;
     }
     bool pane_blank() const {
@@ -79,7 +82,8 @@ struct Visit {
 std::string Random(size_t n, unsigned seed) {
     std::mt19937 g(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(g() & 0xFF);
+    for (char& c : s)
+        c = static_cast<char>(g() & 0xFF);
     return s;
 }
 
@@ -88,8 +92,8 @@ struct Bbs {
     rec::BbsFixture bbs;
     std::string doordir;
     std::vector<rec::BbsFile> files;
-    bool remote = false;  // the door started with port 1 (a drop file then decides)
-    std::vector<int> keys;  // the operator's keys before the quit
+    bool remote = false;   // the door started with port 1 (a drop file then decides)
+    std::vector<int> keys; // the operator's keys before the quit
 
     Bbs() {
         doordir = bbs.root.path() + "/door";
@@ -160,15 +164,17 @@ void FileRights(bool on) {
 }
 
 struct Row {
-    const char* id;      // test name
-    const char* file;    // the file damaged
-    const char* damage;  // what is wrong with it
-    const char* result;  // what the door does
+    const char* id;     // test name
+    const char* file;   // the file damaged
+    const char* damage; // what is wrong with it
+    const char* result; // what the door does
     std::function<void(Bbs&)> build;
     std::function<void(const Visit&)> check;
 };
 
-std::string Config(const std::string& dir, int len = -1) { return rec::ConfigRa(dir, len); }
+std::string Config(const std::string& dir, int len = -1) {
+    return rec::ConfigRa(dir, len);
+}
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
@@ -247,9 +253,7 @@ const std::vector<Row>& Rows() {
         {"DropNameLengthOver", "exitinfo.bbs", "name length byte 255",
          "name clamped to 35 characters",
          [](Bbs& b) {
-             b.Drop([](std::string& e) {
-                 rec::PutPStr(e, 241, std::string(35, 'N'), 255);
-             });
+             b.Drop([](std::string& e) { rec::PutPStr(e, 241, std::string(35, 'N'), 255); });
          },
          [](const Visit& r) {
              EXPECT_EQ(r.quit().row_text(25).substr(0, 40), std::string(35, 'N') + " of P");
@@ -259,7 +263,7 @@ const std::vector<Row>& Rows() {
          [](Bbs& b) {
              b.Drop([](std::string& e) {
                  rec::PutPStr(e, 277, std::string(25, 'L'), 200);
-                 e[277 + 26] = 'X';  // the byte after the field is not shown
+                 e[277 + 26] = 'X'; // the byte after the field is not shown
              });
          },
          [](const Visit& r) {
@@ -285,10 +289,9 @@ const std::vector<Row>& Rows() {
              EXPECT_FALSE(r.con->waited);
          }},
         {"DropRandom", "exitinfo.bbs", "1198 random bytes",
-         "fields as the bytes give them; here an area without a header file: \"La base de fichiers RA est introuvable!\"",
-         [](Bbs& b) {
-             b.Drop([](std::string& e) { e = Random(1198, 11); });
-         },
+         "fields as the bytes give them; here an area without a header file: \"La base de fichiers "
+         "RA est introuvable!\"",
+         [](Bbs& b) { b.Drop([](std::string& e) { e = Random(1198, 11); }); },
          [](const Visit& r) {
              EXPECT_NE(r.area, 1);
              EXPECT_FALSE(r.con->waited);
@@ -299,26 +302,30 @@ const std::vector<Row>& Rows() {
          "\"Erreur - <path> introuvable ou inaccessible.\"",
          [](Bbs& b) { std::remove(b.config().c_str()); },
          [](const Visit& r) {
-             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible."))
+                 << Dump(r.final());
              EXPECT_FALSE(r.has_taglist());
          }},
         {"ConfigDirectory", "config.ra", "a directory",
          "as missing: \"Erreur - <path> introuvable ou inaccessible.\"",
          [](Bbs& b) { b.Directory(b.config()); },
          [](const Visit& r) {
-             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible."))
+                 << Dump(r.final());
          }},
         {"ConfigFifo", "config.ra", "a FIFO",
          "as missing: \"Erreur - <path> introuvable ou inaccessible.\"",
          [](Bbs& b) { b.Fifo(b.config()); },
          [](const Visit& r) {
-             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible.")) << Dump(r.final());
+             EXPECT_TRUE(FindRow(r.final(), "/config.ra introuvable ou inaccessible."))
+                 << Dump(r.final());
          }},
         {"ConfigEmpty", "config.ra", "empty",
          "FileBasePath empty -> \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Replace(b.config(), ""); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!")
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!")
                  << Dump(r.final());
              EXPECT_FALSE(r.has_taglist());
          }},
@@ -326,13 +333,15 @@ const std::vector<Row>& Rows() {
          "FileBasePath empty -> \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Replace(b.config(), Config(b.bbs.filesdir).substr(0, 3089)); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         {"ConfigCutAfterLength", "config.ra", "cut right after the length byte",
          "FileBasePath empty -> \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Replace(b.config(), Config(b.bbs.filesdir).substr(0, 3090)); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         {"ConfigCutInText", "config.ra", "cut inside the directory text",
          "the characters there: another directory -> \"La base de fichiers RA est introuvable!\"",
@@ -341,7 +350,8 @@ const std::vector<Row>& Rows() {
              b.Replace(b.config(), c.substr(0, 3090 + b.bbs.filesdir.size() - 2));
          },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         {"ConfigLengthOverWithNul", "config.ra", "length byte 255, the directory then zeros",
          "clamped to 60; the text ends at its NUL: the file list",
@@ -351,7 +361,8 @@ const std::vector<Row>& Rows() {
              EXPECT_TRUE(r.has_taglist());
          }},
         {"ConfigTextOver60", "config.ra", "length byte 255 over 255 non-zero characters",
-         "clamped to 60 characters: no such directory -> \"La base de fichiers RA est introuvable!\"",
+         "clamped to 60 characters: no such directory -> \"La base de fichiers RA est "
+         "introuvable!\"",
          [](Bbs& b) {
              std::string c = Config(b.bbs.filesdir, 255);
              c.resize(3090);
@@ -359,7 +370,8 @@ const std::vector<Row>& Rows() {
              b.Replace(b.config(), c);
          },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         {"ConfigTrailingBackslash", "config.ra", "directory with a trailing backslash",
          "the backslash dropped: the file list",
@@ -369,26 +381,30 @@ const std::vector<Row>& Rows() {
          "no such directory -> \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Replace(b.config(), Random(4000, 12)); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         // ---- fdb<N>.hdr ----
         {"HdrMissing", "fdb<N>.hdr", "missing", "\"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { std::remove(b.bbs.HdrPath(1).c_str()); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
              EXPECT_FALSE(r.has_taglist());
          }},
         {"HdrDirectory", "fdb<N>.hdr", "a directory",
          "as missing: \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Directory(b.bbs.HdrPath(1)); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         {"HdrFifo", "fdb<N>.hdr", "a FIFO",
          "as missing: \"La base de fichiers RA est introuvable!\"",
          [](Bbs& b) { b.Fifo(b.bbs.HdrPath(1)); },
          [](const Visit& r) {
-             EXPECT_EQ(r.final().row_text(1).substr(0, 39), "La base de fichiers RA est introuvable!");
+             EXPECT_EQ(r.final().row_text(1).substr(0, 39),
+                       "La base de fichiers RA est introuvable!");
          }},
         {"HdrEmpty", "fdb<N>.hdr", "empty", "file list empty; taglist.ra written (empty)",
          [](Bbs& b) { b.Replace(b.bbs.HdrPath(1), ""); },
@@ -400,8 +416,7 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(r.taglist().size(), 0u);
          }},
         {"HdrCutBeforeAttribute", "fdb<N>.hdr", "cut before the 2nd record's attribute byte",
-         "1 file",
-         [](Bbs& b) { b.Replace(b.bbs.HdrPath(1), b.hdr().substr(0, 194 + 71)); },
+         "1 file", [](Bbs& b) { b.Replace(b.bbs.HdrPath(1), b.hdr().substr(0, 194 + 71)); },
          [](const Visit& r) {
              EXPECT_EQ(r.listed(0), "ONE.ZIP");
              EXPECT_EQ(r.listed(1), "");
@@ -413,8 +428,7 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(r.listed(1), "TWO.ZIP");
              EXPECT_EQ(r.listed(2), "");
          }},
-        {"HdrNameLengthOver", "fdb<N>.hdr", "name length byte 200",
-         "name clamped to 12 characters",
+        {"HdrNameLengthOver", "fdb<N>.hdr", "name length byte 200", "name clamped to 12 characters",
          [](Bbs& b) {
              b.EditHdr([](std::vector<rec::HdrRec>& v) {
                  v[0].name = "ABCDEFGHIJKLMNOP";
@@ -517,12 +531,15 @@ const std::vector<Row>& Rows() {
         {"TxtTerminalCodes", "fdb<N>.txt",
          "ESC, AVATAR, bell, backspace, tab, form feed, 01h bytes",
          "each shown as a space; nothing outside the pane changes",
-         [](Bbs& b) { b.Replace(b.bbs.TxtPath(1), "A\x1b[2J\x16\x08\x01\x01\x07\x08\x09\x0c\x19Z"); },
+         [](Bbs& b) {
+             b.Replace(b.bbs.TxtPath(1), "A\x1b[2J\x16\x08\x01\x01\x07\x08\x09\x0c\x19Z");
+         },
          [](const Visit& r) {
              EXPECT_EQ(r.pane(2), "A [2J         Z") << Dump(r.quit());
              EXPECT_EQ(r.listed(0), "ONE.ZIP");
          }},
-        {"TxtLoneLineEnds", "fdb<N>.txt", "lone CR and lone LF", "each also swallows the byte after it",
+        {"TxtLoneLineEnds", "fdb<N>.txt", "lone CR and lone LF",
+         "each also swallows the byte after it",
          [](Bbs& b) { b.Replace(b.bbs.TxtPath(1), "ab\rXcd\nYef"); },
          [](const Visit& r) {
              EXPECT_EQ(r.pane(2), "ab");
@@ -572,7 +589,8 @@ const std::vector<Row>& Rows() {
              ASSERT_EQ(lstat(r.bbs->TagListPath().c_str(), &st), 0);
              EXPECT_TRUE(S_ISREG(st.st_mode));
              EXPECT_EQ(r.taglist().size(), 0u);
-             EXPECT_EQ(rec::ReadFile(r.bbs->root.path() + "/other"), rec::TagRec("SECRET.TXT", 1, 0));
+             EXPECT_EQ(rec::ReadFile(r.bbs->root.path() + "/other"),
+                       rec::TagRec("SECRET.TXT", 1, 0));
          }},
         {"TagsUnreadable", "taglist.ra", "cannot be read (permission refused)",
          "left exactly as it was, no tags loaded; the operator is told its path and why",
@@ -603,8 +621,7 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(t.recno, 0);
              EXPECT_EQ(t.size, 0);
          }},
-        {"TagsNameLengthOver", "taglist.ra", "name length byte 255",
-         "name clamped to 12; tag kept",
+        {"TagsNameLengthOver", "taglist.ra", "name length byte 255", "name clamped to 12; tag kept",
          [](Bbs& b) {
              std::string t = rec::TagRec("ABCDEFGHIJKLMN", 1, 1);
              t[0] = '\xFF';
@@ -640,7 +657,8 @@ const std::vector<Row>& Rows() {
         {"TagsTooMany", "taglist.ra", "120 records", "the first 100 loaded and written back",
          [](Bbs& b) {
              std::string l;
-             for (int i = 0; i < 120; i++) l += rec::TagRec("T" + std::to_string(i), 9, static_cast<int16_t>(i));
+             for (int i = 0; i < 120; i++)
+                 l += rec::TagRec("T" + std::to_string(i), 9, static_cast<int16_t>(i));
              b.Replace(b.taglist(), l);
          },
          [](const Visit& r) {
@@ -648,12 +666,14 @@ const std::vector<Row>& Rows() {
              ASSERT_EQ(list.size(), 5000u);
              EXPECT_EQ(rec::ParseTagRec(list.substr(4950)).name, "T99");
          }},
-        {"TagsRandom", "taglist.ra", "777 random bytes", "16 tags (one per 50 bytes begun), names up to 12",
+        {"TagsRandom", "taglist.ra", "777 random bytes",
+         "16 tags (one per 50 bytes begun), names up to 12",
          [](Bbs& b) { b.Replace(b.taglist(), Random(777, 15)); },
          [](const Visit& r) {
              std::string list = r.taglist();
              ASSERT_EQ(list.size(), 16u * 50u);
-             for (size_t i = 0; i < 16; i++) EXPECT_LE(static_cast<uint8_t>(list[i * 50]), 12);
+             for (size_t i = 0; i < 16; i++)
+                 EXPECT_LE(static_cast<uint8_t>(list[i * 50]), 12);
          }},
         // ---- tag.ans ----
         {"AnsMissing", "tag.ans", "missing", "nothing played; the file list",
@@ -675,7 +695,8 @@ const std::vector<Row>& Rows() {
         {"AnsHugeMoves", "tag.ans", "cursor moves by 99999 and -5",
          "position kept on the screen; the file list",
          [](Bbs& b) {
-             b.Replace(b.doordir + "/tag.ans", "\x1b[99999A\x1b[99999C\x1b[-5B\x1b[99999;99999Hx\x1b[-5;-5Hy");
+             b.Replace(b.doordir + "/tag.ans",
+                       "\x1b[99999A\x1b[99999C\x1b[-5B\x1b[99999;99999Hx\x1b[-5;-5Hy");
          },
          [](const Visit& r) { EXPECT_EQ(r.listed(0), "ONE.ZIP"); }},
         {"AnsRandom", "tag.ans", "3000 random bytes",
@@ -707,7 +728,7 @@ const std::vector<Row>& Rows() {
         {"FontsShort", "pexil.fnt / dos.fnt", "100 bytes", "as missing: that font is not loaded",
          [](Bbs& b) { b.Replace(b.doordir + "/pexil.fnt", std::string(100, 'q')); },
          [](const Visit& r) {
-             ASSERT_EQ(r.fonts(), 1);  // dos.fnt at the end only
+             ASSERT_EQ(r.fonts(), 1); // dos.fnt at the end only
          }},
         {"FontsEmpty", "pexil.fnt / dos.fnt", "empty", "as missing: no font loaded",
          [](Bbs& b) {
@@ -738,7 +759,8 @@ TEST_P(BadInput, DoorEndsWithTheStatedResult) {
     SnapConsole con;
     con.terminal = true;
     con.esc_when_empty = true;
-    for (int k : b.keys) con.push(k);
+    for (int k : b.keys)
+        con.push(k);
     SetConsole(&con);
     rec::ScopedEnv ra("RA", b.bbs.bbsdir.c_str());
     rec::ScopedEnv drive("QRIX_DRIVE_C", nullptr);
@@ -766,11 +788,14 @@ TEST_P(BadInput, DoorEndsWithTheStatedResult) {
     SetConsole(&env.con);
 }
 
-std::string RowName(const testing::TestParamInfo<size_t>& info) { return Rows()[info.param].id; }
+std::string RowName(const testing::TestParamInfo<size_t>& info) {
+    return Rows()[info.param].id;
+}
 
 std::vector<size_t> AllRows() {
     std::vector<size_t> v;
-    for (size_t i = 0; i < Rows().size(); i++) v.push_back(i);
+    for (size_t i = 0; i < Rows().size(); i++)
+        v.push_back(i);
     return v;
 }
 
@@ -791,7 +816,7 @@ std::vector<std::vector<std::string>> DocRows() {
         if (nl == std::string::npos) nl = section.size();
         std::string line = section.substr(pos, nl - pos);
         pos = nl + 1;
-        if (line.rfind("| `", 0) != 0) continue;  // header, rule and text lines
+        if (line.rfind("| `", 0) != 0) continue; // header, rule and text lines
         std::vector<std::string> cells;
         size_t c = 1;
         while (c < line.size()) {
@@ -821,4 +846,4 @@ TEST(BadInputDoc, SaysWhatTheTableTests) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ class DropFile : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(cwd.ok());
         ResetGlobals();
-        PORT = 0;  // the command line named the first port
+        PORT = 0; // the command line named the first port
     }
     void TearDown() override { ResetGlobals(); }
     void Write(std::string_view bytes, const char* file = "exitinfo.bbs") {
@@ -113,14 +113,14 @@ TEST_F(DropFile, ShortFileLeavesMissingFieldsAtTheirDefaults) {
         int16_t area;
         int16_t port;
     } cases[] = {
-        {0, 0, "", "", 1, 1, -1},          // empty: like a local call
-        {1, 0, "", "", 1, 1, -1},          // half a baud rate
-        {2, 9600, "", "", 1, 1, 0},        // the baud rate alone
-        {244, 9600, "", "", 1, 1, 0},      // the name cut short
-        {246, 9600, "Jane", "", 1, 1, 0},  // the name whole
+        {0, 0, "", "", 1, 1, -1},         // empty: like a local call
+        {1, 0, "", "", 1, 1, -1},         // half a baud rate
+        {2, 9600, "", "", 1, 1, 0},       // the baud rate alone
+        {244, 9600, "", "", 1, 1, 0},     // the name cut short
+        {246, 9600, "Jane", "", 1, 1, 0}, // the name whole
         {676, 9600, "Jane", "Lyon", 1, 1, 0},
         {677, 9600, "Jane", "Lyon", 2, 1, 0},
-        {1197, 9600, "Jane", "Lyon", 2, 1, 0},  // half an area number
+        {1197, 9600, "Jane", "Lyon", 2, 1, 0}, // half an area number
         {1198, 9600, "Jane", "Lyon", 2, 42, 0},
     };
     for (const auto& c : cases) {
@@ -235,9 +235,10 @@ TEST_F(Config, DirectoryField) {
         {rec::ConfigRa("\\"), ""},
         {rec::ConfigRa(""), ""},
         {rec::ConfigRa("/files/"), "/files"},
-        {rec::ConfigRa("/files//"), "/files/"},  // one separator only
+        {rec::ConfigRa("/files//"), "/files/"}, // one separator only
         // damaged: the length byte is clamped to the 60 characters of the field
-        {rec::ConfigRa(std::string(61, 'x'), 200), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {rec::ConfigRa(std::string(61, 'x'), 200),
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
         // the file ends before the length byte: nothing read
         {rec::ConfigRa("/files").substr(0, 3089), ""},
         // the file ends inside the text: what is there
@@ -317,7 +318,8 @@ pid_t HoldLock(const std::string& path, int hold_ms) {
         char c = 'L';
         if (write(p[1], &c, 1) != 1) _exit(3);
         if (hold_ms < 0)
-            for (;;) pause();
+            for (;;)
+                pause();
         usleep(static_cast<useconds_t>(hold_ms) * 1000);
         _exit(0);
     }
@@ -357,4 +359,4 @@ TEST_F(Config, LockHeldForGoodFailsWithThePath) {
     EXPECT_EQ(Run(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -57,7 +57,7 @@ struct Flow {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Flow, SyntaxRequest) {
     Flow f;
@@ -125,10 +125,10 @@ TEST(Flow, FontsAtStartAndEnd) {
     EXPECT_EQ(calls[1], "font:p");
     EXPECT_EQ(calls.back(), "font:d");
     const auto& font = f.env.bios.calls[1];
-    EXPECT_EQ(font.a, 255);  // CX patterns
-    EXPECT_EQ(font.b, 0);    // DX first character
-    EXPECT_EQ(font.c, 0);    // BL block
-    EXPECT_EQ(font.d, 16);   // BH bytes per pattern
+    EXPECT_EQ(font.a, 255); // CX patterns
+    EXPECT_EQ(font.b, 0);   // DX first character
+    EXPECT_EQ(font.c, 0);   // BL block
+    EXPECT_EQ(font.d, 16);  // BH bytes per pattern
     EXPECT_EQ(font.data[16 * 255], 'Z');
     EXPECT_EQ(f.env.bios.calls[0].a, 0);
     EXPECT_EQ(f.env.bios.calls[0].b, 0);
@@ -140,7 +140,7 @@ TEST(Flow, LocalRunWritesTags) {
     rec::ScopedCwd cwd(f.bbs.nodedir);
     f.bbs.AddArea(1, {F("ONE.ZIP", "first"), F("TWO.ZIP", "second"), F("THREE.ZIP", "")});
     f.env.con.push(' ');
-    f.env.con.push(kExtended | 80);  // Down
+    f.env.con.push(kExtended | 80); // Down
     f.env.con.push('\r');
     EXPECT_EQ(f.run({}), 0);
     std::string list = rec::ReadFile(f.bbs.nodedir + "/taglist.ra");
@@ -204,7 +204,8 @@ TEST(Flow, CarrierLostAtStart) {
     f.env.line.carrier = false;
     EXPECT_EQ(f.run({"1"}), 0);
     std::vector<uint8_t> fns;
-    for (auto& c : f.env.line.calls) fns.push_back(c.ah);
+    for (auto& c : f.env.line.calls)
+        fns.push_back(c.ah);
     // Init, flow, flush, purge, status, then only the shut-down's output.
     ASSERT_GE(fns.size(), 5u);
     EXPECT_EQ(std::vector<uint8_t>(fns.begin(), fns.begin() + 5),

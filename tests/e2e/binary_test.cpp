@@ -43,13 +43,14 @@ TEST(Binary, ChangedCopyFailsItsSelfCheck) {
               "\nCRC ERROR\n\nVirus?!\n\n"
               "qrix: the executable was changed, for example stripped: install it with make "
               "install\n");
-    EXPECT_EQ(d.read_caller(50, 200), "");  // the line was never opened
+    EXPECT_EQ(d.read_caller(50, 200), ""); // the line was never opened
 }
 
 // The sanitizers' runtime alone needs more address space and descriptors
 // than these limits leave: there the limits test the runtime, not the door.
 #if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "a door built with the sanitizers cannot start under these limits"
+#define SKIP_UNDER_SANITIZERS()                                                                    \
+    GTEST_SKIP() << "a door built with the sanitizers cannot start under these limits"
 #else
 #define SKIP_UNDER_SANITIZERS() (void)0
 #endif

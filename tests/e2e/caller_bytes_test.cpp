@@ -90,25 +90,25 @@ struct Case {
     std::string bytes;
     size_t chunk;
     int pause_ms;
-    bool in_file_list;  // the bytes leave the door in the file list
+    bool in_file_list; // the bytes leave the door in the file list
 };
 
 std::vector<Case> Cases() {
     std::string esc;
-    for (const char* k : {"\x1b[B", "\x1b[A", "\x1b[C", "\x1b[D", "\x1b[2B", "\x1b", "\x1b[", "\x1bO", "\x1b[99;99R"})
+    for (const char* k : {"\x1b[B", "\x1b[A", "\x1b[C", "\x1b[D", "\x1b[2B", "\x1b", "\x1b[",
+                          "\x1bO", "\x1b[99;99R"})
         esc += k;
-    std::string telnet =
-        "\xff\xfd\x01"              // DO ECHO
-        "\xff\xfb\x03"              // WILL SGA
-        "\xff\xfb\x18"              // WILL TERMINAL-TYPE (refused)
-        "\xff\xfd\x22\xff\xfe\x22"  // DO / DONT LINEMODE
-        "\xff\xfc\x00\xff\xfe\x00"  // WONT / DONT BINARY
-        "\xff\xfa\x18\x00VT100\xff\xf0"  // a subnegotiation
-        "\xff\xfa\x1f\x00\x50\x00\x19"  // NAWS without IAC SE
-        "\xff\xff\xf1"                   // escaped 0FFh then a lone F1h
-        "\xff\xf1\xff\xf6\xff\xf3\xff\xf9\xff\xf4"  // NOP, AYT, BREAK, GA, IP
-        "\r\x00\r\n";
-    for (int opt = 0; opt < 256; opt += 7) {  // negotiation over the whole option range
+    std::string telnet = "\xff\xfd\x01"                             // DO ECHO
+                         "\xff\xfb\x03"                             // WILL SGA
+                         "\xff\xfb\x18"                             // WILL TERMINAL-TYPE (refused)
+                         "\xff\xfd\x22\xff\xfe\x22"                 // DO / DONT LINEMODE
+                         "\xff\xfc\x00\xff\xfe\x00"                 // WONT / DONT BINARY
+                         "\xff\xfa\x18\x00VT100\xff\xf0"            // a subnegotiation
+                         "\xff\xfa\x1f\x00\x50\x00\x19"             // NAWS without IAC SE
+                         "\xff\xff\xf1"                             // escaped 0FFh then a lone F1h
+                         "\xff\xf1\xff\xf6\xff\xf3\xff\xf9\xff\xf4" // NOP, AYT, BREAK, GA, IP
+                         "\r\x00\r\n";
+    for (int opt = 0; opt < 256; opt += 7) { // negotiation over the whole option range
         telnet += "\xff\xfd";
         telnet += static_cast<char>(opt);
         telnet += "\xff\xfb";
@@ -160,7 +160,9 @@ TEST_P(CallerBytes, DoorKeepsRunningThenQuitsOnQ) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, CallerBytes, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.id); });
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::string(i.param.id);
+                         });
 
 // A hang-up in the middle of each kind of bytes.
 class HangUpIn : public testing::TestWithParam<Case> {};
@@ -188,6 +190,8 @@ std::vector<Case> HangUpCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, HangUpIn, testing::ValuesIn(HangUpCases()),
-                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.id); });
+                         [](const testing::TestParamInfo<Case>& i) {
+                             return std::string(i.param.id);
+                         });
 
-}  // namespace
+} // namespace

@@ -7,18 +7,17 @@
 #ifdef QRIX_HAVE_VTERM
 namespace {
 
-const std::string kArt =
-    "\x1b[2J\x1b[1;33;44m\xC9\xCD\xCD\xCD\xBB \xB0\xB1\xB2\xDB\x1b[0m\r\n"
-    "\x1b[32mCaf\x82 cr\x8Ame \x84\x1b[0m\r\n"
-    "\x1b[23;1H\x1b[36m\xDA\xC4\xC4\xBF\x1b[0m";
+const std::string kArt = "\x1b[2J\x1b[1;33;44m\xC9\xCD\xCD\xCD\xBB \xB0\xB1\xB2\xDB\x1b[0m\r\n"
+                         "\x1b[32mCaf\x82 cr\x8Ame \x84\x1b[0m\r\n"
+                         "\x1b[23;1H\x1b[36m\xDA\xC4\xC4\xBF\x1b[0m";
 
 enum class Caller { kUtf8, kCp437, kSilentCp437, kAvatar };
 
 struct Case {
     const char* name;
-    const char* setting;  // QRIX_CHARSET, nullptr: unset
+    const char* setting; // QRIX_CHARSET, nullptr: unset
     Caller caller;
-    const char* note;     // on the operator's row 25, "" for none
+    const char* note; // on the operator's row 25, "" for none
 };
 
 const Case kCases[] = {
@@ -37,8 +36,10 @@ struct Screens {
     VtermScreen vt;
     AvatarScreen avt;
     VtermScreen local;
-    std::string all;  // everything the caller received
-    Cell cell(int x0, int y0) const { return kind == Caller::kAvatar ? avt.cell(x0, y0) : vt.cell(x0, y0); }
+    std::string all; // everything the caller received
+    Cell cell(int x0, int y0) const {
+        return kind == Caller::kAvatar ? avt.cell(x0, y0) : vt.cell(x0, y0);
+    }
     std::string row_text(int r) const {
         return kind == Caller::kAvatar ? avt.row_text(r) : vt.row_text(r);
     }
@@ -120,5 +121,5 @@ INSTANTIATE_TEST_SUITE_P(Lines, CharsetE2e,
                                             ::testing::ValuesIn(kCases)),
                          CaseName);
 
-}  // namespace
+} // namespace
 #endif

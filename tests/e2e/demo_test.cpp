@@ -15,8 +15,8 @@ namespace {
 const std::string kSource = QRIX_SOURCE_DIR;
 
 struct DemoFileText {
-    std::string head;                // NAME SIZE DOWNLOADS [flags]
-    std::vector<std::string> lines;  // the description
+    std::string head;               // NAME SIZE DOWNLOADS [flags]
+    std::vector<std::string> lines; // the description
 };
 
 // demo/files.txt as the demo builder reads it: '#' lines left out, blocks
@@ -119,7 +119,7 @@ struct DemoBbs {
 
 // One visit: the screens after start-up and after each key.
 struct Visit {
-    std::vector<std::string> caller, op;  // each step's whole byte stream so far
+    std::vector<std::string> caller, op; // each step's whole byte stream so far
 };
 
 Visit RunVisit(DemoBbs& bbs, const std::vector<std::string>& keys) {

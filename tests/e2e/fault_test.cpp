@@ -74,7 +74,7 @@ bool ReadBytes(DoorProcess& d, std::string& got, size_t n, int max_ms = 8000) {
 size_t SendSome(int fd, std::string_view bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        pollfd p {fd, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         if (poll(&p, 1, 20) <= 0) break;
         ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
         if (n <= 0) break;
@@ -184,7 +184,7 @@ TEST_P(FaultAt, DoorEndsSoonAndKeepsTheTags) {
 
     DoorProcess d;
     b.setup(d, c.line, false);
-    d.operator_console = false;  // nobody to answer the start screen's pauses
+    d.operator_console = false; // nobody to answer the start screen's pauses
     d.stderr_path = b.bbs.root / "err";
     ASSERT_TRUE(d.start());
 
@@ -210,7 +210,8 @@ TEST_P(FaultAt, DoorEndsSoonAndKeepsTheTags) {
             // no pause; then Home and End, each a whole window, unread.
             d.send("\x13");
             std::string flood;
-            for (int i = 0; i < 2000; i++) flood += "GO";
+            for (int i = 0; i < 2000; i++)
+                flood += "GO";
             SendSome(d.caller_fd(), flood);
             ASSERT_GT(WaitHeld(d.caller_fd()), 0) << "the door's output was never held up";
         }
@@ -239,7 +240,8 @@ std::vector<FaultCase> AllCases() {
     std::vector<FaultCase> v;
     for (LineKind l : {LineKind::kDevice, LineKind::kSocket})
         for (Moment m : {Moment::kStartScreen, Moment::kBrowsing, Moment::kOutputHeld})
-            for (Fault f : {Fault::kHangUp, Fault::kSighup, Fault::kSigterm}) v.push_back({l, m, f});
+            for (Fault f : {Fault::kHangUp, Fault::kSighup, Fault::kSigterm})
+                v.push_back({l, m, f});
     return v;
 }
 
@@ -258,7 +260,7 @@ TEST(Fault, XoffFromTheCallerIsNoPause) {
     ASSERT_TRUE(ReadUntil(d, got, "Description of file 1")) << got;
     d.read_caller(100);
     d.send("\x13");
-    d.send("B");  // the bar down: file 2 and its description
+    d.send("B"); // the bar down: file 2 and its description
     got.clear();
     EXPECT_TRUE(ReadUntil(d, got, "Description of file 2", 3000)) << "output stopped after XOFF";
     d.send("q");
@@ -270,11 +272,13 @@ TEST(Fault, XoffFromTheCallerIsNoPause) {
 TEST(Fault, KillLeavesTheOldListOrTheNewOneWhole) {
     E2eBbs b(30);
     std::vector<std::string> oldRecs;
-    for (int i = 20; i < 26; i++) oldRecs.push_back(Area1Tag(b, i));
+    for (int i = 20; i < 26; i++)
+        oldRecs.push_back(Area1Tag(b, i));
     std::string old;
-    for (auto& r : oldRecs) old += r;
+    for (auto& r : oldRecs)
+        old += r;
     const std::string fresh = old + Area1Tag(b, 0) + Area1Tag(b, 1) + Area1Tag(b, 2);
-    const char* keys = "   q";  // three tags, then away
+    const char* keys = "   q"; // three tags, then away
 
     // One visit with time to finish: the new list, and how long it takes
     // from the keys to the door's end.
@@ -390,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, HangUpWithKeyWaiting,
 struct OperatorView {
     VtermScreen screen;
     std::string all;
-    std::string after;  // written once the door's full-screen session ended
+    std::string after; // written once the door's full-screen session ended
     bool has(const std::string& text) const {
         for (int r = 1; r <= 25; r++)
             if (screen.row_text(r).find(text) != std::string::npos) return true;
@@ -398,7 +402,8 @@ struct OperatorView {
     }
     std::string dump() const {
         std::string s;
-        for (int r = 1; r <= 25; r++) s += screen.row_text(r) + "\n";
+        for (int r = 1; r <= 25; r++)
+            s += screen.row_text(r) + "\n";
         return s;
     }
 };
@@ -428,7 +433,7 @@ int TagTwoAndLeave(DoorProcess& d, OperatorView& v) {
     }
     o += d.read_operator(100, 1000);
     v.all = o;
-    const size_t end = o.find("\x1b[?1049l");  // back from the full-screen session
+    const size_t end = o.find("\x1b[?1049l"); // back from the full-screen session
     v.screen.feed_utf8(o.substr(0, end));
     if (end != std::string::npos) v.after = o.substr(end);
     return rc;
@@ -442,11 +447,13 @@ const char* const kNotSaved = "taglist.ra could not be written";
 struct WriteFault {
     const char* name;
     LineKind line;
-    std::function<void(E2eBbs&, DoorProcess&)> before;  // before the door starts
-    std::function<void(E2eBbs&)> after;                 // once it has ended
+    std::function<void(E2eBbs&, DoorProcess&)> before; // before the door starts
+    std::function<void(E2eBbs&)> after;                // once it has ended
 };
 
-void PrintTo(const WriteFault& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const WriteFault& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class TagListNotWritten : public testing::TestWithParam<WriteFault> {};
 
@@ -476,7 +483,7 @@ const WriteFault kWriteFaults[] = {
     // takes no new file but holds a writable list gets it rewritten in place).
     {"ReadOnlyDirectoryAndList", LineKind::kDevice,
      [](E2eBbs& b, DoorProcess& d) {
-         d.drop_dac_override = true;  // so that the modes hold for root too
+         d.drop_dac_override = true; // so that the modes hold for root too
          ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
          ASSERT_EQ(chmod(b.bbs.TagListPath().c_str(), 0444), 0);
      },
@@ -535,4 +542,4 @@ TEST(Fault, UnreadableListIsLeftAsItWasAndTheOperatorIsTold) {
     EXPECT_NE(v.after.find("taglist.ra could not be read"), std::string::npos) << v.after;
 }
 
-}  // namespace
+} // namespace

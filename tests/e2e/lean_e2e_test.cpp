@@ -7,10 +7,9 @@
 #ifdef QRIX_HAVE_VTERM
 namespace {
 
-const std::string kArt =
-    "\x1b[2J\x1b[1;33;44m QRIX lean start screen \xB0\xB1\xB2 \x1b[0m\r\n"
-    "\x1b[32mgreen line\x1b[0m\r\n"
-    "\x1b[5;10H\x1b[1;31mat 5,10\x1b[0m\r\n";
+const std::string kArt = "\x1b[2J\x1b[1;33;44m QRIX lean start screen \xB0\xB1\xB2 \x1b[0m\r\n"
+                         "\x1b[32mgreen line\x1b[0m\r\n"
+                         "\x1b[5;10H\x1b[1;31mat 5,10\x1b[0m\r\n";
 
 struct LeanCase {
     const char* name;
@@ -61,7 +60,7 @@ TEST_P(LeanE2e, CallerSeesTheOperatorsScreen) {
     const std::string tail = "Thanks for calling - back to the BBS...";
     EXPECT_EQ(all.substr(all.size() - std::min(all.size(), tail.size())), tail);
     const std::string list = rec::ReadFile(b.bbs.TagListPath());
-    EXPECT_EQ(list.size(), 50u);  // two tagged, one removed in the tag list
+    EXPECT_EQ(list.size(), 50u); // two tagged, one removed in the tag list
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LeanE2e,
@@ -72,5 +71,5 @@ INSTANTIATE_TEST_SUITE_P(Lines, LeanE2e,
                                            LeanCase{"Utf8Pty", LineKind::kDevice, false, true}),
                          [](const ::testing::TestParamInfo<LeanCase>& p) { return p.param.name; });
 
-}  // namespace
+} // namespace
 #endif

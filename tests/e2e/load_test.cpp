@@ -31,11 +31,11 @@ bool ReadUntil(DoorProcess& d, std::string& got, const std::string& text, int ma
 struct Node {
     std::string dir;
     int16_t area = 1;
-    int skip = 0;  // bar steps down before tagging
-    int tags = 0;  // files tagged, one after another
+    int skip = 0; // bar steps down before tagging
+    int tags = 0; // files tagged, one after another
     std::string expected;
     DoorProcess door;
-    std::string screen;  // what reached the caller
+    std::string screen; // what reached the caller
 };
 
 TEST(Load, SixteenDoorsAtOnce) {
@@ -72,16 +72,17 @@ TEST(Load, SixteenDoorsAtOnce) {
         node->area = static_cast<int16_t>(n % 2 ? 2 : 1);
         node->skip = n % 7;
         node->tags = 1 + n % 3;
-        rec::WriteFile(node->dir + "/exitinfo.bbs",
-                       rec::ExitInfo(19200, "Caller " + std::to_string(n + 1), "Node Town", 0,
-                                     node->area));
+        rec::WriteFile(
+            node->dir + "/exitinfo.bbs",
+            rec::ExitInfo(19200, "Caller " + std::to_string(n + 1), "Node Town", 0, node->area));
         // Every fourth node kept a tag of the other area from an earlier visit.
         if (n % 4 == 0) {
             const std::string old = tag(node->area == 1 ? 2 : 1, 20);
             rec::WriteFile(node->dir + "/taglist.ra", old);
             node->expected = old;
         }
-        for (int t = 0; t < node->tags; t++) node->expected += tag(node->area, node->skip + t);
+        for (int t = 0; t < node->tags; t++)
+            node->expected += tag(node->area, node->skip + t);
 
         DoorProcess& d = node->door;
         d.binary = b.doordir + "/qrix";
@@ -112,12 +113,14 @@ TEST(Load, SixteenDoorsAtOnce) {
     }
     // Every caller tags at once, then every caller leaves at once.
     for (auto& node : nodes) {
-        std::string keys(static_cast<size_t>(node->skip), 'B');  // the bar down
+        std::string keys(static_cast<size_t>(node->skip), 'B'); // the bar down
         keys += std::string(static_cast<size_t>(node->tags), ' ');
         node->door.send(keys);
     }
-    for (auto& node : nodes) node->screen += node->door.read_caller(200, 3000);
-    for (auto& node : nodes) node->door.send("q");
+    for (auto& node : nodes)
+        node->screen += node->door.read_caller(200, 3000);
+    for (auto& node : nodes)
+        node->door.send("q");
     for (int n = 0; n < kDoors; n++) {
         Node& node = *nodes[static_cast<size_t>(n)];
         EXPECT_EQ(node.door.wait(10000), 0) << "node " << n + 1;
@@ -144,4 +147,4 @@ TEST(Load, SixteenDoorsAtOnce) {
     }
 }
 
-}  // namespace
+} // namespace

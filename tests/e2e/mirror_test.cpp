@@ -5,13 +5,11 @@
 
 namespace {
 
-const std::string kArt =
-    "\x1b[2J\x1b[1;33;44m QRIX test start screen \x1b[0m\r\n"
-    "\x1b[32mgreen line\x1b[0m\r\n"
-    "\x1b[5;10H\x1b[1;31mat 5,10\x1b[0m\r\n";
+const std::string kArt = "\x1b[2J\x1b[1;33;44m QRIX test start screen \x1b[0m\r\n"
+                         "\x1b[32mgreen line\x1b[0m\r\n"
+                         "\x1b[5;10H\x1b[1;31mat 5,10\x1b[0m\r\n";
 
-template <class CallerScreen>
-void RunMirror(LineKind line, bool avatar) {
+template <class CallerScreen> void RunMirror(LineKind line, bool avatar) {
     E2eBbs b(30, kArt);
     DoorProcess d;
     b.setup(d, line, avatar);
@@ -54,7 +52,7 @@ void RunMirror(LineKind line, bool avatar) {
     EXPECT_NE(t1.name, t2.name);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Mirror, AnsiCallerOnPty) {
     RunMirror<VtermScreen>(LineKind::kDevice, false);
@@ -171,8 +169,12 @@ template <class CallerScreen> void RunHostileMirror(bool avatar) {
     EXPECT_EQ(d.wait(5000), 0);
 }
 
-TEST(Mirror, HostileDataAnsi) { RunHostileMirror<VtermScreen>(false); }
-TEST(Mirror, HostileDataAvatar) { RunHostileMirror<AvatarScreen>(true); }
+TEST(Mirror, HostileDataAnsi) {
+    RunHostileMirror<VtermScreen>(false);
+}
+TEST(Mirror, HostileDataAvatar) {
+    RunHostileMirror<AvatarScreen>(true);
+}
 
 TEST(Mirror, HangUpEndsTheDoor) {
     E2eBbs b(10);

@@ -22,7 +22,7 @@ bool SameTermios(const termios& a, const termios& b) {
            a.c_cflag == b.c_cflag;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Stdio, CallerAsEleBbsHandsItOver) {
     E2eBbs b(12);

@@ -11,7 +11,7 @@
 namespace {
 
 struct MapCase {
-    const char* drive_c;  // QRIX_DRIVE_C, or nullptr
+    const char* drive_c; // QRIX_DRIVE_C, or nullptr
     const char* in;
     const char* out;
 };
@@ -32,11 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"/srv/bbs/c", "c:\\RA", "/srv/bbs/c/RA"},
                       MapCase{"/srv/bbs/c/", "C:\\RA", "/srv/bbs/c/RA"},
                       MapCase{"/srv/bbs/c", "C:", "/srv/bbs/c"},
-                      MapCase{"/srv/bbs/c", "C:RA", "/srv/bbs/c/RA"},
-                      MapCase{"/", "C:\\RA", "/RA"},
-                      MapCase{"/srv/bbs/c", "D:\\RA", "D:/RA"},  // no mapping for D
+                      MapCase{"/srv/bbs/c", "C:RA", "/srv/bbs/c/RA"}, MapCase{"/", "C:\\RA", "/RA"},
+                      MapCase{"/srv/bbs/c", "D:\\RA", "D:/RA"}, // no mapping for D
                       MapCase{nullptr, "C:\\RA\\FILES\\", "C:/RA/FILES/"},
-                      MapCase{"", "C:\\RA", "C:/RA"},  // an empty mapping is none
+                      MapCase{"", "C:\\RA", "C:/RA"}, // an empty mapping is none
                       MapCase{"/srv/bbs/c", "\\RA\\FILES", "/RA/FILES"},
                       MapCase{"/srv/bbs/c", "RA\\FILES", "RA/FILES"},
                       MapCase{"/srv/bbs/c", "/already/unix", "/already/unix"},
@@ -92,4 +91,4 @@ TEST_F(Find, OpenReadOnlyOpensRegularFiles) {
     EXPECT_EQ(std::fgetc(f.get()), 'y');
 }
 
-}  // namespace
+} // namespace

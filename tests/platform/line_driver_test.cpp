@@ -50,7 +50,7 @@ std::string ReadFor(int fd, size_t want, int bound_ms = 5000) {
     std::string got;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
     while (got.size() < want && std::chrono::steady_clock::now() < until) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         char buf[4096];
         ssize_t r = read(fd, buf, std::min(sizeof buf, want - got.size()));
@@ -69,7 +69,9 @@ void WriteAll(int fd, const std::string& s) {
     }
 }
 
-bool Carrier(FossilDriver& d, uint16_t dx = 0) { return d.Int14(kStatus, 0, dx) & 0x80; }
+bool Carrier(FossilDriver& d, uint16_t dx = 0) {
+    return d.Int14(kStatus, 0, dx) & 0x80;
+}
 
 // Takes every byte waiting in the driver's receive side.
 std::string Drain(FossilDriver& d) {
@@ -85,7 +87,7 @@ std::string Drain(FossilDriver& d) {
 class LineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        StopFd();  // the stop pipe exists before any thread runs
+        StopFd(); // the stop pipe exists before any thread runs
         ClearStop();
         signal(SIGPIPE, SIG_IGN);
     }
@@ -129,8 +131,8 @@ TEST_F(SocketLine, FFhGoesOutDoubledAndTheRestUnchanged) {
 }
 
 TEST_F(SocketLine, NegotiationIsTakenOutAndAnsweredAtEverySplit) {
-    const std::string in = B({'h', kIAC, kDO, kOptEcho, 'i', kIAC, kIAC, '\r', 0, kIAC, kSB, 24,
-                              0, 'x', kIAC, kSE, '\r', '\n', '!', kIAC, kWILL, 31});
+    const std::string in = B({'h', kIAC, kDO, kOptEcho, 'i', kIAC, kIAC, '\r', 0,    kIAC,  kSB,
+                              24,  0,    'x', kIAC,     kSE, '\r', '\n', '!',  kIAC, kWILL, 31});
     const std::string data = B({'h', 'i', 0xFF, '\r', '\r', '!'});
     const std::string answers = B({kIAC, kWILL, kOptEcho, kIAC, kDONT, 31});
     for (size_t cut = 0; cut <= in.size(); cut++) {
@@ -156,7 +158,7 @@ TEST_F(SocketLine, PeekLeavesTheByteAndReceiveTakesIt) {
     WriteAll(sv[1], "ab");
     EXPECT_EQ(d->Int14(kPeek, 0, 0), 'a');
     EXPECT_EQ(d->Int14(kPeek, 0, 0), 'a');
-    EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x0100, 0x0100);  // data ready
+    EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x0100, 0x0100); // data ready
     EXPECT_EQ(d->Int14(kRecv, 0, 0), 'a');
     EXPECT_EQ(d->Int14(kRecv, 0, 0), 'b');
     EXPECT_EQ(d->Int14(kPeek, 0, 0), 0xFFFF);
@@ -176,14 +178,14 @@ TEST_F(SocketLine, StatusReportsCarrierAndTransmitRoom) {
     uint16_t ax = d->Int14(kStatus, 0, 0);
     EXPECT_EQ(ax & 0x80, 0x80);
     EXPECT_EQ(ax & 0x08, 0x08);
-    EXPECT_EQ(ax & 0x6000, 0x6000);  // room, and empty
+    EXPECT_EQ(ax & 0x6000, 0x6000); // room, and empty
     // A peer that does not read: the buffer holds bytes, then fills.
     int small = 4096;
     setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     while (d->Int14(kSend, 'x', 0) != 0) {
     }
-    EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0);  // full
+    EXPECT_EQ(d->Int14(kStatus, 0, 0) & 0x6000, 0); // full
     // The peer reads everything: the status request sends the rest.
     for (int i = 0; i < 100 && (d->Int14(kStatus, 0, 0) & 0x4000) == 0; i++)
         ReadFor(sv[1], 1 << 20, 20);
@@ -193,7 +195,8 @@ TEST_F(SocketLine, StatusReportsCarrierAndTransmitRoom) {
 // The start screen's pause polls carrier and the operator's keyboard only:
 // what was sent before it must reach the caller all the same.
 TEST_F(SocketLine, StatusRequestSendsWhatIsBuffered) {
-    for (char c : std::string("page")) d->Int14(kSend, static_cast<uint8_t>(c), 0);
+    for (char c : std::string("page"))
+        d->Int14(kSend, static_cast<uint8_t>(c), 0);
     EXPECT_TRUE(Carrier(*d));
     EXPECT_EQ(ReadFor(sv[1], 4), "page");
 }
@@ -201,16 +204,16 @@ TEST_F(SocketLine, StatusRequestSendsWhatIsBuffered) {
 TEST_F(SocketLine, PeerClosingIsCarrierLost) {
     WriteAll(sv[1], "z");
     ClosePeer();
-    EXPECT_EQ(d->Int14(kRecv, 0, 0), 'z');  // what came before the hang-up is kept
+    EXPECT_EQ(d->Int14(kRecv, 0, 0), 'z'); // what came before the hang-up is kept
     EXPECT_FALSE(Carrier(*d));
     EXPECT_EQ(d->Int14(kRecv, 0, 0) & 0xFF00, 0x8000);
-    EXPECT_EQ(d->Int14(kSend, 'x', 0), 1);  // taken and dropped
+    EXPECT_EQ(d->Int14(kSend, 'x', 0), 1); // taken and dropped
     d->Int14(kFlush, 0, 0);
 }
 
 TEST_F(SocketLine, HangUpSeenWhileIdleWaiting) {
     ClosePeer();
-    d->Idle(-1, 5000);  // wakes at once for the hang-up
+    d->Idle(-1, 5000); // wakes at once for the hang-up
     EXPECT_FALSE(Carrier(*d));
 }
 
@@ -276,7 +279,8 @@ TEST_F(SocketLine, RetriesOnAStuckPeerEndWhenThePeerCloses) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         ClosePeer();
     });
-    for (int i = 0; i < 10; i++) EXPECT_EQ(Fsl_Byte('y'), 0);  // returns once the peer is gone
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(Fsl_Byte('y'), 0); // returns once the peer is gone
     peer.join();
     EXPECT_EQ(FslCD(), 1);
 }
@@ -295,7 +299,7 @@ TEST_F(SocketLine, RetriesOnAStuckPeerEndOnAStopSignal) {
     });
     EXPECT_EQ(Fsl_Byte('y'), 0);
     stopper.join();
-    Fsl_Flush_Output();  // does not wait either
+    Fsl_Flush_Output(); // does not wait either
     EXPECT_EQ(FslCD(), 1);
 }
 
@@ -315,7 +319,7 @@ TEST_F(SocketLine, FslOperationsOnTheLine) {
     Fsl_Flush_Output();
     EXPECT_EQ(ReadFor(sv[1], 2), "ok");
     EXPECT_EQ(Fsl_Off(), 0);
-    EXPECT_EQ(Fsl_kbhit(), 0);  // released
+    EXPECT_EQ(Fsl_kbhit(), 0); // released
 }
 
 TEST_F(SocketLine, DeinitSendsWhatIsBufferedAndLeavesTheBbsSocketOpen) {
@@ -323,14 +327,14 @@ TEST_F(SocketLine, DeinitSendsWhatIsBufferedAndLeavesTheBbsSocketOpen) {
     d->Int14(kSend, 'y', 0);
     d->Int14(kDeinit, 0, 0);
     EXPECT_EQ(ReadFor(sv[1], 2), "by");
-    EXPECT_GE(fcntl(sv[0], F_GETFD), 0);  // still the BBS's
-    WriteAll(sv[1], "x");                   // and the connection lives
+    EXPECT_GE(fcntl(sv[0], F_GETFD), 0); // still the BBS's
+    WriteAll(sv[1], "x");                // and the connection lives
     EXPECT_EQ(ReadFor(sv[0], 1), "x");
 }
 
 TEST_F(LineTest, HandedOverTcpSocketSendsWithoutDelay) {
     int lfd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
@@ -367,10 +371,10 @@ TEST_F(LineTest, PipeDescriptorIsAPlainByteStream) {
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     EXPECT_NE(fcntl(p[0], F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(Hex(Drain(*d)), Hex(B({'a', 0xFF, 0xFF, '\r', 0})));  // no telnet on a pipe
-    EXPECT_FALSE(Carrier(*d));  // end of input
+    EXPECT_EQ(Hex(Drain(*d)), Hex(B({'a', 0xFF, 0xFF, '\r', 0}))); // no telnet on a pipe
+    EXPECT_FALSE(Carrier(*d));                                     // end of input
     d->Int14(kDeinit, 0, 0);
-    EXPECT_EQ(fcntl(p[0], F_GETFL) & O_NONBLOCK, 0);  // blocking mode given back
+    EXPECT_EQ(fcntl(p[0], F_GETFL) & O_NONBLOCK, 0); // blocking mode given back
     close(p[0]);
 }
 
@@ -382,7 +386,7 @@ TEST_F(LineTest, HangUpSeenWhileAKeyWaitsInTheBuffer) {
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     WriteAll(p[1], "k");
-    EXPECT_EQ(d->Int14(kPeek, 0, 0), 'k');  // taken into the receive buffer
+    EXPECT_EQ(d->Int14(kPeek, 0, 0), 'k'); // taken into the receive buffer
     close(p[1]);
     EXPECT_FALSE(Carrier(*d)) << "the hang-up was missed while a key waited";
     d->Int14(kDeinit, 0, 0);
@@ -404,7 +408,7 @@ class ModemLine : public LineBackend {
 
   private:
     int in_;
-    int out_;  // always writable, never written: what is sent is dropped
+    int out_; // always writable, never written: what is sent is dropped
     std::shared_ptr<std::atomic<bool>> cd_;
 };
 
@@ -414,9 +418,8 @@ class Modem : public LineTest {
         LineTest::SetUp();
         ASSERT_EQ(pipe(p), 0);
         fcntl(p[0], F_SETFL, O_NONBLOCK);
-        d = MakeLineDriver([this](uint16_t, std::string&) {
-            return std::make_unique<ModemLine>(p[0], p[1], cd);
-        });
+        d = MakeLineDriver(
+            [this](uint16_t, std::string&) { return std::make_unique<ModemLine>(p[0], p[1], cd); });
         ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     }
     void TearDown() override {
@@ -455,8 +458,8 @@ TEST_F(Modem, ReceiveWaitEndsWhenCarrierDrops) {
 TEST_F(LineTest, PortThatCannotBeOpenedGivesNoSignature) {
     const struct {
         const char* spec;
-    } cases[] = {{"/nonexistent/ttyS9"}, {"/dev/null"}, {"fd:987"}, {"fd:x1"},
-                 {"telnet:127.0.0.1"}, {"telnet:300.1.1.1:23"}};
+    } cases[] = {{"/nonexistent/ttyS9"}, {"/dev/null"},          {"fd:987"}, {"fd:x1"},
+                 {"telnet:127.0.0.1"},   {"telnet:300.1.1.1:23"}};
     for (auto& c : cases) {
         rec::ScopedEnv port("QRIX_PORT3", c.spec);
         auto d = MakeLineDriver();
@@ -536,7 +539,7 @@ class PtyLine : public LineTest {
         // it is told).
         watch = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(watch, 0);
-        termios t {};
+        termios t{};
         ASSERT_EQ(tcgetattr(watch, &t), 0);
         t.c_cflag |= HUPCL;
         t.c_lflag |= ICANON | ECHO | ISIG;
@@ -553,13 +556,13 @@ class PtyLine : public LineTest {
         LineTest::TearDown();
     }
     termios Now() {
-        termios t {};
+        termios t{};
         EXPECT_EQ(tcgetattr(watch, &t), 0);
         return t;
     }
     TestPty pty;
     int watch = -1;
-    termios before {};
+    termios before{};
     std::unique_ptr<rec::ScopedEnv> env;
 };
 
@@ -600,7 +603,7 @@ TEST_F(PtyLine, RestoreLinesOnExitPutsTheSettingsBackWhileOpen) {
     RestoreLinesOnExit();
     termios want = before;
     EXPECT_TRUE(SameSettings(Now(), want));
-    RestoreLinesOnExit();  // again: harmless
+    RestoreLinesOnExit(); // again: harmless
 }
 
 TEST_F(PtyLine, BytesBothWaysEightBitClean) {
@@ -612,18 +615,19 @@ TEST_F(PtyLine, BytesBothWaysEightBitClean) {
     EXPECT_EQ(Hex(ReadFor(pty.master, 5)), Hex(B({'h', '\n', 0xFF, 0x03, 0x11})));
     WriteAll(pty.master, B({'\r', 0x03, 0xFF, 0x1A}));
     std::string got;
-    for (int i = 0; i < 4; i++) got += static_cast<char>(d->Int14(kRecv, 0, 0) & 0xFF);
+    for (int i = 0; i < 4; i++)
+        got += static_cast<char>(d->Int14(kRecv, 0, 0) & 0xFF);
     EXPECT_EQ(Hex(got), Hex(B({'\r', 0x03, 0xFF, 0x1A})));
 }
 
 TEST_F(PtyLine, FlowControlFunctionSetsTheLine) {
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
-    d->Int14(kFlow, 0x09, 0);  // XON/XOFF both ways, no CTS/RTS
+    d->Int14(kFlow, 0x09, 0); // XON/XOFF both ways, no CTS/RTS
     termios t = Now();
     EXPECT_NE(t.c_iflag & IXON, 0u);
     EXPECT_NE(t.c_iflag & IXOFF, 0u);
-    d->Int14(kFlow, 0x02, 0);  // what the door asks for: CTS/RTS only
+    d->Int14(kFlow, 0x02, 0); // what the door asks for: CTS/RTS only
     t = Now();
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
     EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
@@ -636,7 +640,7 @@ TEST_F(PtyLine, HangUpIsCarrierLost) {
     ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     EXPECT_TRUE(Carrier(*d));
     pty.Close();
-    d->Idle(-1, 5000);  // wakes for the hang-up
+    d->Idle(-1, 5000); // wakes for the hang-up
     EXPECT_FALSE(Carrier(*d));
     EXPECT_EQ(d->Int14(kRecv, 0, 0) & 0xFF00, 0x8000);
     EXPECT_EQ(d->Int14(kSend, 'x', 0), 1);
@@ -649,13 +653,13 @@ TEST_F(PtyLine, TerminalDescriptorIsASerialLine) {
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 1), 0x1954);
     EXPECT_EQ(Now().c_lflag & ICANON, 0u);
-    d->Int14(kSend, 0xFF, 1);  // no telnet on a terminal
+    d->Int14(kSend, 0xFF, 1); // no telnet on a terminal
     d->Idle(-1, 0);
     EXPECT_EQ(Hex(ReadFor(pty.master, 1)), "FF ");
     d->Int14(kDeinit, 0, 1);
     termios want = before;
     EXPECT_TRUE(SameSettings(Now(), want));
-    EXPECT_GE(fcntl(fd, F_GETFD), 0);  // the BBS's descriptor stays open
+    EXPECT_GE(fcntl(fd, F_GETFD), 0); // the BBS's descriptor stays open
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     close(fd);
 }
@@ -666,8 +670,7 @@ TEST_F(PtyLine, TerminalDescriptorIsASerialLine) {
 
 // Runs body in a child with stdin/stdout on fd; returns its exit status or
 // -1 when it had to be killed.
-template <class F>
-int RunChild(int stdio_fd, F body, const std::function<void(pid_t)>& parent) {
+template <class F> int RunChild(int stdio_fd, F body, const std::function<void(pid_t)>& parent) {
     pid_t pid = fork();
     if (pid == 0) {
         alarm(20);
@@ -694,17 +697,18 @@ TEST_F(PtyLine, StdioTerminalIsRawWhileOpenAndRestoredAfter) {
         [] {
             setenv("QRIX_PORT1", "stdio", 1);
             SetSettings(ReadSettings(0, nullptr));
-            termios t0 {};
+            termios t0{};
             tcgetattr(0, &t0);
             auto d = MakeLineDriver();
             if (d->Int14(kInit, 0, 0) != 0x1954) return 2;
-            for (char c : std::string("ready")) d->Int14(kSend, static_cast<uint8_t>(c), 0);
+            for (char c : std::string("ready"))
+                d->Int14(kSend, static_cast<uint8_t>(c), 0);
             d->Idle(-1, 0);
-            uint16_t ax = d->Int14(kRecv, 0, 0);  // waits for the parent's byte
+            uint16_t ax = d->Int14(kRecv, 0, 0); // waits for the parent's byte
             if (ax >> 8) return 3;
             d->Int14(kSend, static_cast<uint8_t>(ax + 1), 0);
             d->Int14(kDeinit, 0, 0);
-            termios t1 {};
+            termios t1{};
             tcgetattr(0, &t1);
             return SameSettings(t0, t1) ? 0 : 4;
         },
@@ -714,7 +718,7 @@ TEST_F(PtyLine, StdioTerminalIsRawWhileOpenAndRestoredAfter) {
             EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
             EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
             EXPECT_EQ(t.c_cflag & PARENB, 0u);
-            WriteAll(pty.master, "\x03");  // no signal key: it is a byte
+            WriteAll(pty.master, "\x03"); // no signal key: it is a byte
             EXPECT_EQ(Hex(ReadFor(pty.master, 1)), "04 ");
         });
     EXPECT_EQ(rc, 0);
@@ -738,15 +742,16 @@ TEST_F(LineTest, StdioInputEndingIsCarrierLost) {
         if (d->Int14(kInit, 0, 0) != 0x1954) _exit(2);
         d->Int14(kSend, 'o', 0);
         d->Int14(kFlush, 0, 0);
-        while (d->Int14(kStatus, 0, 0) & 0x80) d->Idle(-1, 1000);
+        while (d->Int14(kStatus, 0, 0) & 0x80)
+            d->Idle(-1, 1000);
         d->Int14(kDeinit, 0, 0);
         _exit((fcntl(0, F_GETFL) & O_NONBLOCK) || (fcntl(1, F_GETFL) & O_NONBLOCK) ? 3 : 0);
     }
     close(in[0]);
     close(out[1]);
     EXPECT_EQ(ReadFor(out[0], 1), "o");
-    close(in[1]);                            // the BBS ends the input
-    EXPECT_EQ(ReadFor(out[0], 1), "");      // the child ends; nothing else was written
+    close(in[1]);                      // the BBS ends the input
+    EXPECT_EQ(ReadFor(out[0], 1), ""); // the child ends; nothing else was written
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
@@ -759,7 +764,7 @@ TEST_F(LineTest, StdioInputEndingIsCarrierLost) {
 
 int FreeLoopbackPort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -772,7 +777,7 @@ int FreeLoopbackPort() {
 int ConnectWithRetries(int port) {
     for (int i = 0; i < 200; i++) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a {};
+        sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -787,8 +792,8 @@ TEST_F(LineTest, TelnetListenerTakesACallerAndNegotiates) {
     const int port = FreeLoopbackPort();
     rec::ScopedEnv spec("QRIX_PORT1", "telnet:127.0.0.1:" + std::to_string(port));
     rec::ScopedEnv wait("QRIX_TELNET_WAIT", "20");
-    const std::string greeting = B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO,
-                                    kOptSga, kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary});
+    const std::string greeting = B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO, kOptSga,
+                                    kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary});
     std::string client_saw_greeting, client_saw_data;
     std::thread client([&] {
         int fd = ConnectWithRetries(port);
@@ -798,17 +803,19 @@ TEST_F(LineTest, TelnetListenerTakesACallerAndNegotiates) {
         WriteAll(fd, B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptSga, kIAC, kWILL, kOptSga, kIAC, kDO,
                         kOptBinary, kIAC, kWILL, kOptBinary, kIAC, kWILL, 24}));
         WriteAll(fd, B({'h', 'i', kIAC, kIAC, '\r', '\n'}));
-        client_saw_data = ReadFor(fd, 7);  // IAC DONT 24, then O K FF FF
+        client_saw_data = ReadFor(fd, 7); // IAC DONT 24, then O K FF FF
         close(fd);
     });
     auto d = MakeLineDriver();
     ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
     std::string got;
-    for (int i = 0; i < 4; i++) got += static_cast<char>(d->Int14(kRecv, 0, 0) & 0xFF);
+    for (int i = 0; i < 4; i++)
+        got += static_cast<char>(d->Int14(kRecv, 0, 0) & 0xFF);
     EXPECT_EQ(Hex(got), Hex(B({'h', 'i', 0xFF, '\r'})));
-    for (int b : {int{'O'}, int{'K'}, 0xFF}) d->Int14(kSend, static_cast<uint8_t>(b), 0);
+    for (int b : {int{'O'}, int{'K'}, 0xFF})
+        d->Int14(kSend, static_cast<uint8_t>(b), 0);
     d->Int14(kFlush, 0, 0);
-    EXPECT_EQ(d->Int14(kRecv, 0, 0) & 0xFF00, 0x8000);  // the client leaves
+    EXPECT_EQ(d->Int14(kRecv, 0, 0) & 0xFF00, 0x8000); // the client leaves
     EXPECT_FALSE(Carrier(*d));
     client.join();
     EXPECT_EQ(Hex(client_saw_greeting), Hex(greeting));
@@ -864,8 +871,8 @@ TEST_F(LineTest, DoorOnATelnetListenerServesACaller) {
     ASSERT_TRUE(d.start());
     int fd = ConnectWithRetries(port);
     ASSERT_GE(fd, 0);
-    const std::string greeting = B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO,
-                                    kOptSga, kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary});
+    const std::string greeting = B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO, kOptSga,
+                                    kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary});
     EXPECT_EQ(Hex(ReadFor(fd, greeting.size())), Hex(greeting));
     WriteAll(fd, B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptSga, kIAC, kWILL, kOptSga, kIAC, kDO,
                     kOptBinary, kIAC, kWILL, kOptBinary}));
@@ -883,7 +890,7 @@ TEST_F(LineTest, DoorOnATelnetListenerServesACaller) {
     EXPECT_EQ(d.wait(10000), 0);
     std::string rest;
     for (int i = 0; i < 100; i++) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
         ssize_t r = read(fd, buf, sizeof buf);
@@ -894,4 +901,4 @@ TEST_F(LineTest, DoorOnATelnetListenerServesACaller) {
     close(fd);
 }
 
-}  // namespace
+} // namespace

@@ -49,7 +49,8 @@ struct Pty {
 
 std::vector<uint8_t> TestFont() {
     std::vector<uint8_t> f(4096);
-    for (int i = 0; i < 4096; i++) f[i] = static_cast<uint8_t>(i * 7 + i / 16);
+    for (int i = 0; i < 4096; i++)
+        f[i] = static_cast<uint8_t>(i * 7 + i / 16);
     return f;
 }
 
@@ -157,7 +158,8 @@ TEST(BuildVtFont, WithoutThePresentFontTheRestIsBlank) {
     std::vector<uint8_t> font = TestFont();
     std::vector<uint8_t> out(kVtFontBytes, 0xEE);
     EXPECT_EQ(BuildVtFont(font.data(), 255, 0, 16, nullptr, 0, 0, 0, out.data()), 256u);
-    for (int r = 0; r < 32; r++) EXPECT_EQ(out[255 * 32 + r], 0);
+    for (int r = 0; r < 32; r++)
+        EXPECT_EQ(out[255 * 32 + r], 0);
     EXPECT_EQ(out[254 * 32 + 15], font[254 * 16 + 15]);
 }
 
@@ -178,4 +180,4 @@ TEST(BuildVtFont, ShorterPresentFontAndOtherRanges) {
     EXPECT_EQ(out[300 * 32 + 3], 0xA3);
 }
 
-}  // namespace
+} // namespace

@@ -70,18 +70,17 @@ std::vector<DecodeCase> DecodeCases() {
         {"WILL ECHO from the caller refused", B({kIAC, kWILL, kOptEcho}), "",
          B({kIAC, kDONT, kOptEcho})},
         {"WILL SGA accepted", B({kIAC, kWILL, kOptSga}), "", B({kIAC, kDO, kOptSga})},
-        {"DONT and WONT of what is off: silence", B({kIAC, kDONT, kOptEcho, kIAC, kWONT, 24}),
-         "", ""},
+        {"DONT and WONT of what is off: silence", B({kIAC, kDONT, kOptEcho, kIAC, kWONT, 24}), "",
+         ""},
         {"a request in force is not answered twice",
-         B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kWILL,
-            kOptSga}),
+         B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kWILL, kOptSga}),
          "", B({kIAC, kWILL, kOptEcho, kIAC, kDO, kOptSga})},
         {"switched on, then off",
          B({kIAC, kDO, kOptEcho, kIAC, kDONT, kOptEcho, kIAC, kDONT, kOptEcho}), "",
          B({kIAC, kWILL, kOptEcho, kIAC, kWONT, kOptEcho})},
         {"data around negotiation",
-         B({'h', kIAC, kDO, kOptEcho, 'i', kIAC, kIAC, '\r', 0, kIAC, kSB, 24, 0, 'x', kIAC,
-            kSE, '!'}),
+         B({'h', kIAC, kDO, kOptEcho, 'i', kIAC, kIAC, '\r', 0, kIAC, kSB, 24, 0, 'x', kIAC, kSE,
+            '!'}),
          B({'h', 'i', 0xFF, '\r', '!'}), B({kIAC, kWILL, kOptEcho})},
     };
 }
@@ -105,7 +104,8 @@ TEST(TelnetCodec, DecodesInputSplitAtEveryByte) {
         }
         TelnetCodec codec;
         std::vector<std::string> bytes;
-        for (char ch : c.in) bytes.push_back(std::string(1, ch));
+        for (char ch : c.in)
+            bytes.push_back(std::string(1, ch));
         Decoded d = Feed(codec, bytes);
         EXPECT_EQ(Hex(d.data), Hex(c.data)) << c.name << ", byte by byte";
     }
@@ -129,7 +129,7 @@ TEST(TelnetCodec, EncoderDoublesFFhOnly) {
 TEST(TelnetCodec, EncodedBytesDecodeBackUnchanged) {
     std::string wire;
     for (int b = 0; b < 256; b++) {
-        if (b == '\r') continue;  // CR has its own companions on the wire
+        if (b == '\r') continue; // CR has its own companions on the wire
         uint8_t out[2];
         size_t n = TelnetCodec::Encode(static_cast<uint8_t>(b), out);
         wire.append(reinterpret_cast<char*>(out), n);
@@ -149,15 +149,15 @@ TEST(TelnetCodec, ServerOffersAndClientAgreementsNeedNoFurtherAnswer) {
     codec.OfferLocal(kOptBinary);
     codec.AskRemote(kOptBinary);
     std::string greeting(reinterpret_cast<const char*>(codec.replies()), codec.reply_len());
-    EXPECT_EQ(Hex(greeting), Hex(B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO,
-                                    kOptSga, kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary})));
+    EXPECT_EQ(Hex(greeting), Hex(B({kIAC, kWILL, kOptEcho, kIAC, kWILL, kOptSga, kIAC, kDO, kOptSga,
+                                    kIAC, kWILL, kOptBinary, kIAC, kDO, kOptBinary})));
     codec.ClearReplies();
     // Offering again while the first offer is open sends nothing.
     codec.OfferLocal(kOptEcho);
     EXPECT_EQ(codec.reply_len(), 0u);
 
-    Decoded d = Feed(codec, {B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptSga, kIAC, kWILL, kOptSga,
-                                kIAC, kDO, kOptBinary, kIAC, kWILL, kOptBinary})});
+    Decoded d = Feed(codec, {B({kIAC, kDO, kOptEcho, kIAC, kDO, kOptSga, kIAC, kWILL, kOptSga, kIAC,
+                                kDO, kOptBinary, kIAC, kWILL, kOptBinary})});
     EXPECT_EQ(Hex(d.replies), "");
     EXPECT_TRUE(codec.LocalEnabled(kOptEcho));
     EXPECT_TRUE(codec.LocalEnabled(kOptSga));
@@ -189,9 +189,9 @@ TEST(TelnetCodec, TwoSidesNegotiatingComeToRest) {
     server.AskRemote(kOptSga);
     server.OfferLocal(kOptBinary);
     server.AskRemote(kOptBinary);
-    server.AskRemote(kOptEcho);  // granted: this codec echoes, as a door does
-    client.AskRemote(24);        // the server refuses terminal type
-    client.OfferLocal(31);       // and window size
+    server.AskRemote(kOptEcho); // granted: this codec echoes, as a door does
+    client.AskRemote(24);       // the server refuses terminal type
+    client.OfferLocal(31);      // and window size
     std::string to_client(reinterpret_cast<const char*>(server.replies()), server.reply_len());
     std::string to_server(reinterpret_cast<const char*>(client.replies()), client.reply_len());
     server.ClearReplies();
@@ -215,7 +215,7 @@ TEST(TelnetCodec, TwoSidesNegotiatingComeToRest) {
     EXPECT_TRUE(server.LocalEnabled(kOptBinary));
     EXPECT_TRUE(server.RemoteEnabled(kOptBinary));
     EXPECT_TRUE(server.RemoteEnabled(kOptSga));
-    EXPECT_FALSE(server.LocalEnabled(kOptEcho));  // refused: no one lets the other echo
+    EXPECT_FALSE(server.LocalEnabled(kOptEcho)); // refused: no one lets the other echo
     EXPECT_TRUE(server.RemoteEnabled(kOptEcho));
     EXPECT_FALSE(server.LocalEnabled(24));
     EXPECT_FALSE(server.RemoteEnabled(31));
@@ -224,11 +224,12 @@ TEST(TelnetCodec, TwoSidesNegotiatingComeToRest) {
 TEST(TelnetCodec, AnswerQueueIsBounded) {
     TelnetCodec codec;
     std::string flood;
-    for (int i = 0; i < 1000; i++) flood += B({kIAC, kDO, static_cast<int>(40 + i % 200)});
+    for (int i = 0; i < 1000; i++)
+        flood += B({kIAC, kDO, static_cast<int>(40 + i % 200)});
     std::vector<uint8_t> out(flood.size());
     codec.Decode(reinterpret_cast<const uint8_t*>(flood.data()), flood.size(), out.data());
     EXPECT_LE(codec.reply_len(), TelnetCodec::kReplyCap);
     EXPECT_EQ(codec.reply_len() % 3, 0u);
 }
 
-}  // namespace
+} // namespace

@@ -103,7 +103,8 @@ std::string Printable(std::string_view s) {
 }
 
 void Put(Screen& s, int x0, int y0, std::string_view text, uint8_t attr) {
-    for (unsigned char c : text) s.at(x0++, y0) = Cell{c, attr};
+    for (unsigned char c : text)
+        s.at(x0++, y0) = Cell{c, attr};
 }
 
 class TermConsoleTest : public ::testing::Test {
@@ -141,12 +142,13 @@ TEST_P(TermConsoleColours, CellsShowWithTheirGlyphsAndColours) {
         int x, y;
         uint8_t ch, attr;
     } cells[] = {
-        {0, 0, 'A', 0x07},   {1, 0, 251, 0x0E},  {2, 0, 0xC4, 0x1F}, {3, 0, 0xDB, 0x4E},
-        {4, 0, 'q', 0x70},   {5, 0, 0x82, 0x0A}, {6, 0, 0xB3, 0x09}, {7, 0, 0x01, 0x3C},
+        {0, 0, 'A', 0x07},   {1, 0, 251, 0x0E},   {2, 0, 0xC4, 0x1F},  {3, 0, 0xDB, 0x4E},
+        {4, 0, 'q', 0x70},   {5, 0, 0x82, 0x0A},  {6, 0, 0xB3, 0x09},  {7, 0, 0x01, 0x3C},
         {40, 12, 'M', 0x2F}, {79, 24, 'Z', 0x6B}, {0, 24, 0xE1, 0x5D}, {8, 0, 'k', 0x00},
         {9, 0, 'b', 0x8C},   {10, 0, 'c', 0xF1},
     };
-    for (const Want& w : cells) con_->scr.at(w.x, w.y) = Cell{w.ch, w.attr};
+    for (const Want& w : cells)
+        con_->scr.at(w.x, w.y) = Cell{w.ch, w.attr};
     con_->present();
 
     VtermScreen vt(25, 80);
@@ -170,7 +172,10 @@ class TermConsoleNotUtf8 : public TermConsoleTest,
 
 TEST_P(TermConsoleNotUtf8, NoByteIsAnEightBitControl) {
     Open(GetParam(), 25, 80, "C");
-    Put(con_->scr, 0, 0, "\xBE" "6n.ZIP", 0x07);
+    Put(con_->scr, 0, 0,
+        "\xBE"
+        "6n.ZIP",
+        0x07);
     Put(con_->scr, 0, 1, "A\xC4\xB3\xDA\x82", 0x1F);
     for (int c = 0; c < 256; c++)
         con_->scr.at(c % 64, 2 + c / 64) = Cell{static_cast<uint8_t>(c), 0x07};
@@ -178,23 +183,27 @@ TEST_P(TermConsoleNotUtf8, NoByteIsAnEightBitControl) {
     const std::string out = pty_->drain();
     for (size_t i = 0; i < out.size(); i++) {
         const unsigned char b = static_cast<unsigned char>(out[i]);
-        ASSERT_FALSE(b >= 0x80 && b <= 0x9F) << "byte " << Printable(out.substr(i, 1)) << " at "
-                                             << i << ": " << Printable(out.substr(i > 20 ? i - 20 : 0, 40));
+        ASSERT_FALSE(b >= 0x80 && b <= 0x9F)
+            << "byte " << Printable(out.substr(i, 1)) << " at " << i << ": "
+            << Printable(out.substr(i > 20 ? i - 20 : 0, 40));
     }
     if (std::string(GetParam()) != "xterm") return;
-    for (unsigned char b : out) ASSERT_LT(b, 0x80) << "xterm's line-drawing set is 7-bit";
+    for (unsigned char b : out)
+        ASSERT_LT(b, 0x80) << "xterm's line-drawing set is 7-bit";
     VtermScreen vt(25, 80);
     vt.feed_utf8(out);
-    EXPECT_EQ(vt.row_text(1).substr(0, 7), "\xD9" "6n.ZIP");  // the nearest corner
+    EXPECT_EQ(vt.row_text(1).substr(0, 7), "\xD9"
+                                           "6n.ZIP"); // the nearest corner
     EXPECT_EQ(vt.cell(0, 1).ch, 'A');
-    EXPECT_EQ(vt.cell(1, 1).ch, 0xC4);  // the terminal's own lines
+    EXPECT_EQ(vt.cell(1, 1).ch, 0xC4); // the terminal's own lines
     EXPECT_EQ(vt.cell(2, 1).ch, 0xB3);
     EXPECT_EQ(vt.cell(3, 1).ch, 0xDA);
-    EXPECT_EQ(vt.cell(4, 1).ch, 'e');  // an accented letter as its letter
+    EXPECT_EQ(vt.cell(4, 1).ch, 'e'); // an accented letter as its letter
     EXPECT_EQ(vt.cell(4, 1).attr, 0x1F);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, TermConsoleNotUtf8, ::testing::Values("xterm", "linux", "ansi", "vt100"));
+INSTANTIATE_TEST_SUITE_P(Terms, TermConsoleNotUtf8,
+                         ::testing::Values("xterm", "linux", "ansi", "vt100"));
 
 TEST_F(TermConsoleTest, SecondPresentSendsOnlyTheChange) {
     Open("xterm");
@@ -215,7 +224,7 @@ TEST_F(TermConsoleTest, SecondPresentSendsOnlyTheChange) {
     EXPECT_EQ(vt.cell(30, 10), (Cell{251, 0x1E}));
     EXPECT_EQ(vt.cell(31, 10), con_->scr.at(31, 10));
 
-    con_->present();  // nothing changed: nothing to draw
+    con_->present(); // nothing changed: nothing to draw
     EXPECT_LT(pty_->drain().size(), 8u);
 }
 
@@ -373,7 +382,7 @@ TEST_F(TermConsoleTest, ShutdownRestoresTheTerminalAndLeavesTheTextReadable) {
     EXPECT_NE(text.find("Syntax: QRIX.EXE *P *X *M"), std::string::npos) << text;
     EXPECT_NE(text.find(" (*P is the serial port number) \u2713"), std::string::npos) << text;
     EXPECT_FALSE(con_->has_terminal());
-    con_->shutdown();  // a second time does nothing
+    con_->shutdown(); // a second time does nothing
 }
 
 TEST_F(TermConsoleTest, ExitPathRestoresTheTerminalWithoutCurses) {
@@ -385,14 +394,13 @@ TEST_F(TermConsoleTest, ExitPathRestoresTheTerminalWithoutCurses) {
     AltScreenTerm vt;
     vt.feed(pty_->drain());
     RestoreTerminalOnExit();
-    RestoreTerminalOnExit();  // idempotent
+    RestoreTerminalOnExit(); // idempotent
     std::string out = pty_->drain();
     vt.feed(out);
     struct termios after = pty_->modes();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_NE(vt.text().find("Erreur - fichier introuvable"), std::string::npos)
-        << Printable(out);
+    EXPECT_NE(vt.text().find("Erreur - fichier introuvable"), std::string::npos) << Printable(out);
 }
 
 #ifdef QRIX_BINARY
@@ -413,18 +421,19 @@ TEST(TermConsoleDoor, SyntaxMessageStaysReadableAfterTheDoorEnds) {
         _exit(127);
     }
     std::string out;
-    for (int i = 0; i < 100; i++) {  // at most ten seconds
+    for (int i = 0; i < 100; i++) { // at most ten seconds
         struct pollfd p = {master, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
         ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;  // the door ended and its terminal closed
+        if (n <= 0) break; // the door ended and its terminal closed
         out.append(buf, static_cast<size_t>(n));
     }
     // Its terminal closes a moment before its exit status is there.
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 100 && (done = waitpid(pid, &status, WNOHANG)) == 0; i++) usleep(100000);
+    for (int i = 0; i < 100 && (done = waitpid(pid, &status, WNOHANG)) == 0; i++)
+        usleep(100000);
     if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -501,8 +510,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, TermConsoleKeys, ::testing::ValuesIn(kKeys),
 // (which would end the visit), nothing at all.
 TEST_F(TermConsoleTest, OnlyTheEscKeyIsEsc) {
     Open("xterm");
-    const char* typed[] = {"\x1bx", "\x1bX", "\x1b" "1", "\x1b\x1b", "\x1b[99~", "\x1b[1;5A",
-                           "\x1b[?1;2c", "\x1b[200~", "\x1bO5", "\x1b[1;3P"};
+    const char* typed[] = {"\x1bx",
+                           "\x1bX",
+                           "\x1b"
+                           "1",
+                           "\x1b\x1b",
+                           "\x1b[99~",
+                           "\x1b[1;5A",
+                           "\x1b[?1;2c",
+                           "\x1b[200~",
+                           "\x1bO5",
+                           "\x1b[1;3P"};
     for (const char* t : typed) {
         pty_->type(std::string(t) + "a");
         EXPECT_EQ(NextKey(*con_), 'a') << Printable(t);
@@ -524,7 +542,8 @@ TEST_F(TermConsoleTest, ExtendedKeyReadsAsZeroThenScanCode) {
 
 TEST_F(TermConsoleTest, CharacterWithoutCp437GlyphIsIgnored) {
     Open("xterm");
-    pty_->type("\xe2\x82\xac" "x");  // the euro sign, then x
+    pty_->type("\xe2\x82\xac"
+               "x"); // the euro sign, then x
     EXPECT_EQ(NextKey(*con_), 'x');
 }
 
@@ -532,13 +551,14 @@ TEST_F(TermConsoleTest, KeysTypedTogetherArriveInOrder) {
     Open("xterm");
     pty_->type("ab\x1b[Ac\r");
     int want[] = {'a', 'b', kExtended | 72, 'c', 13};
-    for (int w : want) EXPECT_EQ(NextKey(*con_), w);
+    for (int w : want)
+        EXPECT_EQ(NextKey(*con_), w);
 }
 
 TEST_F(TermConsoleTest, StopSignalWakesTheWait) {
     Open("xterm");
     RequestStop();
-    con_->wait_key(60000);  // returns at once: the stop descriptor is readable
+    con_->wait_key(60000); // returns at once: the stop descriptor is readable
     EXPECT_TRUE(StopRequested());
     ClearStop();
 }
@@ -548,7 +568,7 @@ TEST_F(TermConsoleTest, AfterShutdownNoKeyComesAndWaitsStillWait) {
     con_->shutdown();
     pty_->type("a");
     RequestStop();
-    con_->wait_key(60000);  // the stop signal still ends it
+    con_->wait_key(60000); // the stop signal still ends it
     ClearStop();
     EXPECT_EQ(con_->poll_key(), -1);
     EXPECT_EQ(con_->key_fd(), -1);
@@ -569,7 +589,7 @@ TEST(TermConsoleNone, NoTerminalWhenTheLineHasStdio) {
     con->present();
     EXPECT_EQ(con->scr.at(0, 0).ch, 'x');
     RequestStop();
-    con->wait_key(60000);  // a stop signal ends the wait
+    con->wait_key(60000); // a stop signal ends the wait
     ClearStop();
     con->shutdown();
 }
@@ -598,4 +618,4 @@ TEST(Cp437FromUnicode, MapsTypedCharactersToPcBytes) {
         EXPECT_EQ(Cp437FromUnicode(Cp437ToUnicode(static_cast<uint8_t>(ch))), ch) << ch;
 }
 
-}  // namespace
+} // namespace

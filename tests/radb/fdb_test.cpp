@@ -42,7 +42,9 @@ rec::HdrRec Named(std::string name, uint8_t attr = 0) {
     return r;
 }
 
-TEST_F(Fdb, MissingFileIsMinusOne) { EXPECT_EQ(Read(5), -1); }
+TEST_F(Fdb, MissingFileIsMinusOne) {
+    EXPECT_EQ(Read(5), -1);
+}
 
 TEST_F(Fdb, EmptyFileGivesNoEntries) {
     Write(5, "");
@@ -102,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Bits, FdbAttr,
                                            AttrCase{4 | 32, false, 0}));
 
 TEST_F(Fdb, RecNoCountsSkippedRecords) {
-    Write(1, rec::HdrFile({Named("A", 1), Named("B"), Named("C", 8), Named("D", 2), Named("E", 4)}));
+    Write(1,
+          rec::HdrFile({Named("A", 1), Named("B"), Named("C", 8), Named("D", 2), Named("E", 4)}));
     ASSERT_EQ(Read(1), 2);
     EXPECT_STREQ(files[0].Name, "B");
     EXPECT_EQ(files[0].RecNo, 1);
@@ -113,7 +116,8 @@ TEST_F(Fdb, RecNoCountsSkippedRecords) {
 TEST_F(Fdb, FiveHundredAndOneOfferedGiveFiveHundred) {
     std::vector<rec::HdrRec> recs;
     recs.push_back(Named("HIDDEN", 1));
-    for (int i = 0; i < 501; i++) recs.push_back(Named("F" + std::to_string(i)));
+    for (int i = 0; i < 501; i++)
+        recs.push_back(Named("F" + std::to_string(i)));
     Write(3, rec::HdrFile(recs));
     ASSERT_EQ(Read(3), 500);
     EXPECT_STREQ(files[0].Name, "F0");
@@ -183,11 +187,12 @@ TEST_F(Fdb, NamesFoundInUpperCase) {
 TEST_F(Fdb, RecordsAcrossManyBlocks) {
     // Offered records scattered over several read blocks and a cut last one.
     std::vector<rec::HdrRec> recs;
-    for (int i = 0; i < 2000; i++) recs.push_back(Named("R" + std::to_string(i), i % 7 == 0 ? 0 : 1));
+    for (int i = 0; i < 2000; i++)
+        recs.push_back(Named("R" + std::to_string(i), i % 7 == 0 ? 0 : 1));
     std::string bytes = rec::HdrFile(recs);
     Write(6, bytes.substr(0, bytes.size() - 100));
     int n = Read(6);
-    ASSERT_EQ(n, 286);  // 0, 7, ..., 1995 (1995 lies inside the file)
+    ASSERT_EQ(n, 286); // 0, 7, ..., 1995 (1995 lies inside the file)
     for (int i = 0; i < n; i++) {
         ASSERT_EQ(files[i].RecNo, 7 * i);
         ASSERT_EQ(std::string(files[i].Name), "R" + std::to_string(7 * i));
@@ -199,7 +204,8 @@ TEST_F(Fdb, RecordsFromIndex65535AreNotOffered) {
     std::string hidden = rec::Hdr(Named("H", 1));
     std::string bytes;
     bytes.reserve(65536 * rec::kHdrSize);
-    for (int i = 0; i < 65534; i++) bytes += hidden;
+    for (int i = 0; i < 65534; i++)
+        bytes += hidden;
     bytes += rec::Hdr(Named("LAST.ZIP"));
     bytes += rec::Hdr(Named("BEYOND.ZIP"));
     Write(7, bytes);
@@ -213,4 +219,4 @@ TEST_F(Fdb, OverlongBaseIsRefused) {
     EXPECT_EQ(ReadFdb(longbase.c_str(), files), -1);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,9 @@
 
 namespace {
 
-uint8_t At(const std::string& b, size_t off) { return static_cast<uint8_t>(b.at(off)); }
+uint8_t At(const std::string& b, size_t off) {
+    return static_cast<uint8_t>(b.at(off));
+}
 
 TEST(Records, ExitInfoOffsets) {
     std::string b = rec::ExitInfo(0x1234, "Ann", "Rome", 0x02, -3);
@@ -58,7 +60,8 @@ TEST(Records, HdrOffsets) {
     EXPECT_EQ(b.substr(73, 2), "up");
     EXPECT_EQ(rec::GetU16(b, 168), 0x0C0Du);
     EXPECT_EQ(rec::GetU32(b, 170), 0x0E0F1011u);
-    EXPECT_EQ(rec::GetU32(rec::Hdr(rec::HdrRec{}), 170), 0xFFFFFFFFu) << "no description by default";
+    EXPECT_EQ(rec::GetU32(rec::Hdr(rec::HdrRec{}), 170), 0xFFFFFFFFu)
+        << "no description by default";
 }
 
 TEST(Records, TagOffsets) {
@@ -118,4 +121,4 @@ TEST(Records, FixtureIsWhatTheDoorReads) {
     ResetGlobals();
 }
 
-}  // namespace
+} // namespace

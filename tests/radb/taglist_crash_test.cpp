@@ -83,7 +83,7 @@ TEST_F(TagListCrash, KilledWriterLeavesOldOrNewListWhole) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            alarm(20);  // never outlives a test run
+            alarm(20); // never outlives a test run
             a.NbTag = b.NbTag = MAX_TAGS;
             for (;;) {
                 CompileTagList(bbs.filesdir.c_str(), &b);
@@ -192,7 +192,8 @@ TEST_F(TagListCrash, WriteFailingPartWayKeepsTheOldList) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(rec::ReadFile(bbs.TagListPath()), older);
-    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"}) << "the scratch file is removed";
+    EXPECT_EQ(rec::ListDir(bbs.nodedir), std::vector<std::string>{"taglist.ra"})
+        << "the scratch file is removed";
 }
 
-}  // namespace
+} // namespace

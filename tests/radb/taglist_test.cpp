@@ -46,7 +46,7 @@ class TagList : public ::testing::Test {
     rec::ScopedEnv base{"QRIX_TAGLIST_RECNO_BASE", nullptr};
     struct {
         TagTable table;
-        TagEntry past;  // must stay as it was
+        TagEntry past; // must stay as it was
     } guarded;
     TagTable& tags = guarded.table;
 
@@ -60,7 +60,8 @@ class TagList : public ::testing::Test {
 
     std::string List() const { return rec::ReadFile(bbs.TagListPath()); }
     int Compile(std::vector<TagEntry> t) {
-        for (int i = 0; i < static_cast<int>(t.size()); i++) tags[i] = t[static_cast<size_t>(i)];
+        for (int i = 0; i < static_cast<int>(t.size()); i++)
+            tags[i] = t[static_cast<size_t>(i)];
         tags.NbTag = static_cast<int16_t>(t.size());
         return CompileTagList(bbs.filesdir.c_str(), &tags);
     }
@@ -83,8 +84,8 @@ TEST_F(TagList, EmptyListLoadsNoTag) {
 }
 
 TEST_F(TagList, ReadsNameAreaAndRecNo) {
-    bbs.WriteTagList({rec::TagRec("ONE.ZIP", 3, 17, "junk", 9, 1, 2, 3),
-                      rec::TagRec("ABCDEFGH.ZIP", -2, 400)});
+    bbs.WriteTagList(
+        {rec::TagRec("ONE.ZIP", 3, 17, "junk", 9, 1, 2, 3), rec::TagRec("ABCDEFGH.ZIP", -2, 400)});
     ASSERT_EQ(ReadTagList(&tags), 0);
     ASSERT_EQ(tags.NbTag, 2);
     EXPECT_STREQ(tags[0].Name, "ONE.ZIP");
@@ -97,7 +98,8 @@ TEST_F(TagList, ReadsNameAreaAndRecNo) {
 
 TEST_F(TagList, HundredAndTwentyRecordsLoadHundred) {
     std::vector<std::string> recs;
-    for (int i = 0; i < 120; i++) recs.push_back(rec::TagRec("T" + std::to_string(i), 1, int16_t(i)));
+    for (int i = 0; i < 120; i++)
+        recs.push_back(rec::TagRec("T" + std::to_string(i), 1, int16_t(i)));
     bbs.WriteTagList(recs);
     ASSERT_EQ(ReadTagList(&tags), 0);
     ASSERT_EQ(tags.NbTag, 100);
@@ -153,12 +155,16 @@ TEST_F(TagList, TwelveCharacterNameAndFifteenCharacterString) {
     WriteHdrRecords(1, {h});
     ASSERT_EQ(Compile({Tag("ABCDEFGH.ZIP", 1, 0)}), 0);
     std::string out = List();
-    EXPECT_EQ(out.substr(0, 13), "\x0c" "ABCDEFGH.ZIP");
-    EXPECT_EQ(out.substr(13, 16), "\x0f" "123456789012345");
+    EXPECT_EQ(out.substr(0, 13), "\x0c"
+                                 "ABCDEFGH.ZIP");
+    EXPECT_EQ(out.substr(13, 16), "\x0f"
+                                  "123456789012345");
     // A shorter name is followed by a zero byte.
     ASSERT_EQ(Compile({Tag("A.ZIP", 1, 0)}), 0);
     out = List();
-    EXPECT_EQ(out.substr(0, 7), std::string("\x05" "A.ZIP\0", 7));
+    EXPECT_EQ(out.substr(0, 7), std::string("\x05"
+                                            "A.ZIP\0",
+                                            7));
 }
 
 TEST_F(TagList, DamagedStringLengthClampedToFifteen) {
@@ -189,17 +195,19 @@ TEST_F(TagList, TagOfAnotherAreaUsesThatAreasHeader) {
     Area = 3;
     ASSERT_EQ(ReadTagList(&tags), 0);
     ASSERT_EQ(tags.NbTag, 1);
-    tags[1] = Tag("SAME.ZIP", 3, 0);  // tagged during the run
+    tags[1] = Tag("SAME.ZIP", 3, 0); // tagged during the run
     tags.NbTag = 2;
     ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
-    EXPECT_EQ(List(), rec::TagRecFrom("SAME.ZIP", h7, 7, 0) + rec::TagRecFrom("SAME.ZIP", h3, 3, 0));
+    EXPECT_EQ(List(),
+              rec::TagRecFrom("SAME.ZIP", h7, 7, 0) + rec::TagRecFrom("SAME.ZIP", h3, 3, 0));
 }
 
 TEST_F(TagList, HeaderFieldsZeroWhenTheyCannotBeRead) {
     rec::HdrRec h = Hdr("CUT.ZIP", 5, 6, 4, "cut", 7);
     std::string hdr = rec::Hdr(rec::HdrRec{}) + rec::Hdr(h).substr(0, 70);
     rec::WriteFile(bbs.HdrPath(4), hdr);
-    ASSERT_EQ(Compile({Tag("NOAREA.ZIP", 99, 0), Tag("BEYOND.ZIP", 4, 5), Tag("CUT.ZIP", 4, 1)}), 0);
+    ASSERT_EQ(Compile({Tag("NOAREA.ZIP", 99, 0), Tag("BEYOND.ZIP", 4, 5), Tag("CUT.ZIP", 4, 1)}),
+              0);
     std::string out = List();
     ASSERT_EQ(out.size(), 3 * rec::kTagSize);
     EXPECT_EQ(out.substr(0, 50), rec::TagRec("NOAREA.ZIP", 99, 0));
@@ -210,11 +218,13 @@ TEST_F(TagList, HeaderFieldsZeroWhenTheyCannotBeRead) {
 
 TEST_F(TagList, RoundTrip) {
     std::vector<rec::HdrRec> recs;
-    for (int i = 0; i < 30; i++) recs.push_back(Hdr("F" + std::to_string(i), i, i, 0, "s", 1));
+    for (int i = 0; i < 30; i++)
+        recs.push_back(Hdr("F" + std::to_string(i), i, i, 0, "s", 1));
     WriteHdrRecords(1, recs);
     std::vector<TagEntry> in;
     for (int i = 0; i < 100; i++)
-        in.push_back(Tag(("N" + std::to_string(i) + ".ZIP").c_str(), int16_t(i % 3 + 1), int16_t(i * 7)));
+        in.push_back(
+            Tag(("N" + std::to_string(i) + ".ZIP").c_str(), int16_t(i % 3 + 1), int16_t(i * 7)));
     in[5] = Tag("", 1, 2);
     in[6] = Tag("ABCDEFGH.ZIP", -1, -1);
     ASSERT_EQ(Compile(in), 0);
@@ -302,9 +312,8 @@ TEST_F(TagList, SymbolicLinkIsNeverFollowed) {
 // by taking the scratch names first.
 TEST_F(TagList, TakenScratchNamesDoNotBlockTheWrite) {
     for (int i = 0; i < 100; i++)
-        rec::WriteFile(bbs.nodedir + "/.taglist.ra." + std::to_string(getpid()) + "." +
-                           std::to_string(i),
-                       "");
+        rec::WriteFile(
+            bbs.nodedir + "/.taglist.ra." + std::to_string(getpid()) + "." + std::to_string(i), "");
     EXPECT_EQ(Compile({Tag("A.ZIP", 1, 0)}), 0);
     EXPECT_EQ(rec::ParseTagRec(List()).name, "A.ZIP");
 }
@@ -319,7 +328,8 @@ TEST_F(TagListBase, BaseOneWritesIndexPlusOne) {
     recs[2] = Hdr("TWO.ZIP", 22, 23, 4, "two", 24);
     WriteHdrRecords(1, recs);
     ASSERT_EQ(Compile({Tag("TWO.ZIP", 1, 2)}), 0);
-    EXPECT_EQ(List(), rec::TagRecFrom("TWO.ZIP", recs[2], 1, 3)) << "index 2 stored as 3, fields of record 2";
+    EXPECT_EQ(List(), rec::TagRecFrom("TWO.ZIP", recs[2], 1, 3))
+        << "index 2 stored as 3, fields of record 2";
 }
 
 TEST_F(TagListBase, BaseOneReadsFieldMinusOne) {
@@ -340,7 +350,8 @@ TEST_F(TagListBase, BaseOneTagWithoutRecordWrittenWithZeroFields) {
     ASSERT_EQ(ReadTagList(&tags), 0);
     ASSERT_EQ(CompileTagList(bbs.filesdir.c_str(), &tags), 0);
     EXPECT_EQ(List().substr(0, 50), rec::TagRec("NONE.ZIP", 1, 0));
-    EXPECT_EQ(List().substr(50), rec::TagRecFrom("ZERO.ZIP", Hdr("ZERO.ZIP", 5, 5, 4, "zero", 5), 1, 1));
+    EXPECT_EQ(List().substr(50),
+              rec::TagRecFrom("ZERO.ZIP", Hdr("ZERO.ZIP", 5, 5, 4, "zero", 5), 1, 1));
 }
 
 TEST_F(TagListBase, BaseOneRoundTripKeepsTheFileByteForByte) {
@@ -376,4 +387,4 @@ TEST_P(TagListBaseZero, FileIsExactlyTheIndex) {
 INSTANTIATE_TEST_SUITE_P(Values, TagListBaseZero,
                          ::testing::Values(nullptr, "0", "2", "01", " 1", "yes", ""));
 
-}  // namespace
+} // namespace

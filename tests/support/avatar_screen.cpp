@@ -14,13 +14,17 @@ std::string Sgr(int attr) {
 // Arguments each ^V command takes.
 int ArgCount(unsigned char cmd) {
     switch (cmd) {
-    case 0x01: return 1;  // attribute
-    case 0x08: return 2;  // row, column
-    case 0x0C: return 3;  // clear area: attribute, rows, columns
-    default: return 0;
+    case 0x01:
+        return 1; // attribute
+    case 0x08:
+        return 2; // row, column
+    case 0x0C:
+        return 3; // clear area: attribute, rows, columns
+    default:
+        return 0;
     }
 }
-}  // namespace
+} // namespace
 
 void AvatarScreen::feed(std::string_view bytes) {
     for (unsigned char c : bytes) {

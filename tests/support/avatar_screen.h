@@ -19,7 +19,7 @@ class AvatarScreen {
   private:
     void emit(std::string_view s) { vt_.feed(s); }
     VtermScreen vt_;
-    int state_ = 0;  // 0 text, 1 after ^V, 2 collecting a command's arguments, 3 a ^Y repeat's
+    int state_ = 0; // 0 text, 1 after ^V, 2 collecting a command's arguments, 3 a ^Y repeat's
     unsigned char cmd_ = 0;
     std::string args_;
     int attr_ = 3;

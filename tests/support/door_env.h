@@ -14,7 +14,7 @@ class DoorEnv {
     HeadlessConsole con;
     RecordingFossil line;
     RecordingBios bios;
-    std::string dir;  // scratch directory, the current directory while alive
+    std::string dir; // scratch directory, the current directory while alive
 
     // `remote`: PORT 0 (first port) instead of local mode; `avatar`: AVT_MODE.
     explicit DoorEnv(bool remote = false, int avatar = 0);

@@ -28,7 +28,7 @@ int MsSince(Clock::time_point t) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
-}  // namespace
+} // namespace
 
 Pty::Pty() {
     int& s = slave;
@@ -47,7 +47,9 @@ Pty::Pty() {
     fcntl(slave, F_SETFD, FD_CLOEXEC);
 }
 
-Pty::~Pty() { close_master(); }
+Pty::~Pty() {
+    close_master();
+}
 
 void Pty::close_master() {
     if (master >= 0) close(master);
@@ -56,7 +58,9 @@ void Pty::close_master() {
 }
 
 bool ReadSome(int fd, std::string& out, int timeout_ms) {
-    struct pollfd p {fd, POLLIN, 0};
+    struct pollfd p {
+        fd, POLLIN, 0
+    };
     int r = poll(&p, 1, timeout_ms);
     if (r <= 0) return r == 0;
     char buf[8192];
@@ -97,7 +101,8 @@ bool DoorProcess::start() {
         break;
     }
     if (operator_console) envs.push_back("QRIX_CONSOLE=" + op.slave_path);
-    for (auto& [k, v] : env) envs.push_back(k + "=" + v);
+    for (auto& [k, v] : env)
+        envs.push_back(k + "=" + v);
 
     pid = fork();
     if (pid < 0) return false;
@@ -105,7 +110,7 @@ bool DoorProcess::start() {
         setsid();
         int nul = open("/dev/null", O_RDWR);
         if (line == LineKind::kStdio) {
-            int s = open(caller.slave_path.c_str(), O_RDWR);  // becomes the controlling tty
+            int s = open(caller.slave_path.c_str(), O_RDWR); // becomes the controlling tty
             dup2(s, 0);
             dup2(s, 1);
             if (s > 1) close(s);
@@ -127,19 +132,26 @@ bool DoorProcess::start() {
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         if (fsize_limit >= 0) {
-            struct rlimit rl {static_cast<rlim_t>(fsize_limit), static_cast<rlim_t>(fsize_limit)};
+            struct rlimit rl {
+                static_cast<rlim_t>(fsize_limit), static_cast<rlim_t>(fsize_limit)
+            };
             setrlimit(RLIMIT_FSIZE, &rl);
-            signal(SIGXFSZ, SIG_IGN);  // both survive exec
+            signal(SIGXFSZ, SIG_IGN); // both survive exec
         }
         if (as_limit >= 0) {
-            struct rlimit rl {static_cast<rlim_t>(as_limit), static_cast<rlim_t>(as_limit)};
+            struct rlimit rl {
+                static_cast<rlim_t>(as_limit), static_cast<rlim_t>(as_limit)
+            };
             setrlimit(RLIMIT_AS, &rl);
         }
         if (nofile_limit >= 0) {
             // Only the descriptors a BBS hands over stay: the door's count
             // starts from them.
-            for (int fd = line == LineKind::kSocket ? 4 : 3; fd < 1024; fd++) close(fd);
-            struct rlimit rl {static_cast<rlim_t>(nofile_limit), static_cast<rlim_t>(nofile_limit)};
+            for (int fd = line == LineKind::kSocket ? 4 : 3; fd < 1024; fd++)
+                close(fd);
+            struct rlimit rl {
+                static_cast<rlim_t>(nofile_limit), static_cast<rlim_t>(nofile_limit)
+            };
             setrlimit(RLIMIT_NOFILE, &rl);
         }
         // Out of the bounding set, the right is gone after exec even for root.
@@ -154,9 +166,11 @@ bool DoorProcess::start() {
         }
         std::vector<char*> argv, envp;
         argv.push_back(const_cast<char*>(binary.c_str()));
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        for (auto& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
+        for (auto& e : envs)
+            envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -204,8 +218,7 @@ std::string DoorProcess::read_operator(int quiet_ms, int max_ms) {
     return drain(op.master, quiet_ms, max_ms);
 }
 
-void DoorProcess::read_both(std::string& to_caller, std::string& to_op, int quiet_ms,
-                            int max_ms) {
+void DoorProcess::read_both(std::string& to_caller, std::string& to_op, int quiet_ms, int max_ms) {
     auto t0 = Clock::now();
     auto last = Clock::now();
     bool c_open = caller_fd() >= 0, o_open = operator_console && op.master >= 0;

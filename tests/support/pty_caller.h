@@ -11,9 +11,9 @@
 // A pty pair: the test holds the master, the door gets the slave.
 struct Pty {
     int master = -1;
-    int slave = -1;  // kept open so that the pty's device stays
+    int slave = -1; // kept open so that the pty's device stays
     std::string slave_path;
-    Pty();  // 80x25, raw on the slave side until the door sets it
+    Pty(); // 80x25, raw on the slave side until the door sets it
     ~Pty();
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
@@ -21,34 +21,34 @@ struct Pty {
 };
 
 enum class LineKind {
-    kDevice,  // QRIX_PORT1 names the caller's pty slave
-    kStdio,   // standard input and output are the caller's pty (QRIX_PORT1=stdio)
-    kSocket,  // QRIX_PORT1=fd:3, one end of a socket pair
-    kNone,    // no line: local mode
+    kDevice, // QRIX_PORT1 names the caller's pty slave
+    kStdio,  // standard input and output are the caller's pty (QRIX_PORT1=stdio)
+    kSocket, // QRIX_PORT1=fd:3, one end of a socket pair
+    kNone,   // no line: local mode
 };
 
 class DoorProcess {
   public:
-    std::string binary;                      // the door (QRIX_BINARY by default)
-    std::vector<std::string> args;           // after the program name
-    std::map<std::string, std::string> env;  // added to a minimal environment
+    std::string binary;                     // the door (QRIX_BINARY by default)
+    std::vector<std::string> args;          // after the program name
+    std::map<std::string, std::string> env; // added to a minimal environment
     std::string cwd;
     LineKind line = LineKind::kDevice;
-    bool operator_console = true;            // a second pty as QRIX_CONSOLE
-    std::string stderr_path;                 // the door's standard error (inherited when empty)
-    long fsize_limit = -1;                   // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a full disk)
-    long as_limit = -1;                      // RLIMIT_AS in bytes
-    long nofile_limit = -1;                  // RLIMIT_NOFILE: descriptors the door may hold
-    bool drop_dac_override = false;          // root loses its right to read and write past file modes
-    int start_gate = -1;                     // the door waits for one byte on it before exec
+    bool operator_console = true;   // a second pty as QRIX_CONSOLE
+    std::string stderr_path;        // the door's standard error (inherited when empty)
+    long fsize_limit = -1;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a full disk)
+    long as_limit = -1;             // RLIMIT_AS in bytes
+    long nofile_limit = -1;         // RLIMIT_NOFILE: descriptors the door may hold
+    bool drop_dac_override = false; // root loses its right to read and write past file modes
+    int start_gate = -1;            // the door waits for one byte on it before exec
 
-    Pty caller;     // the caller's pty (kDevice, kStdio)
-    Pty op;         // the operator's terminal
-    int sock = -1;  // the caller's end of the socket pair (kSocket)
+    Pty caller;    // the caller's pty (kDevice, kStdio)
+    Pty op;        // the operator's terminal
+    int sock = -1; // the caller's end of the socket pair (kSocket)
     pid_t pid = -1;
 
     DoorProcess();
-    ~DoorProcess();  // kills the door if it still runs
+    ~DoorProcess(); // kills the door if it still runs
 
     bool start();
     // The caller's side of the line (pty master or socket).

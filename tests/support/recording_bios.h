@@ -11,15 +11,16 @@
 class RecordingBios : public Bios {
   public:
     struct Call {
-        std::string what;  // "cursor", "font", "repeat"
+        std::string what; // "cursor", "font", "repeat"
         uint16_t a = 0, b = 0, c = 0, d = 0, e = 0;
         std::vector<uint8_t> data;
     };
     std::vector<Call> calls;
 
-    void SetCursorShape(uint8_t ch, uint8_t cl) override { calls.push_back(Make("cursor", ch, cl)); }
-    void LoadFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bl,
-                  uint8_t bh) override {
+    void SetCursorShape(uint8_t ch, uint8_t cl) override {
+        calls.push_back(Make("cursor", ch, cl));
+    }
+    void LoadFont(const uint8_t* font, uint16_t cx, uint16_t dx, uint8_t bl, uint8_t bh) override {
         Call c = Make("font", cx, dx, bl, bh);
         c.data.assign(font, font + 4096);
         calls.push_back(std::move(c));

@@ -16,12 +16,12 @@ class RecordingFossil : public FossilDriver {
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
-    std::string sent;           // bytes the driver accepted, in order
-    std::deque<int> rx;         // bytes waiting from the caller
+    std::string sent;   // bytes the driver accepted, in order
+    std::deque<int> rx; // bytes waiting from the caller
     uint16_t init_answer = fossil::kSignature;
     bool carrier = true;
-    int refuse_next = 0;        // answer 0Bh with "not accepted" this many times
-    int carrier_drop_after_status = -1;  // status calls before carrier drops (-1 never)
+    int refuse_next = 0;                // answer 0Bh with "not accepted" this many times
+    int carrier_drop_after_status = -1; // status calls before carrier drops (-1 never)
     int idles = 0;
 
     uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override {
@@ -56,17 +56,17 @@ class RecordingFossil : public FossilDriver {
         }
     }
     void Idle(int, int) override { idles++; }
-    DriverCounters counters() const override {
-        return {calls.size(), sent.size(), 0};
-    }
+    DriverCounters counters() const override { return {calls.size(), sent.size(), 0}; }
 
     void queue(std::string_view bytes) {
-        for (char c : bytes) rx.push_back(static_cast<unsigned char>(c));
+        for (char c : bytes)
+            rx.push_back(static_cast<unsigned char>(c));
     }
     // Calls made with one function number.
     int count(uint8_t ah) const {
         int n = 0;
-        for (auto& c : calls) n += c.ah == ah;
+        for (auto& c : calls)
+            n += c.ah == ah;
         return n;
     }
 };

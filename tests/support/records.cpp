@@ -37,7 +37,8 @@ void PutU32(std::string& b, size_t off, uint32_t v) {
 void PutPStr(std::string& b, size_t off, std::string_view s, int len) {
     PutU8(b, off, static_cast<uint8_t>(len < 0 ? s.size() : static_cast<size_t>(len)));
     Grow(b, off + 1 + s.size());
-    for (size_t i = 0; i < s.size(); i++) b[off + 1 + i] = s[i];
+    for (size_t i = 0; i < s.size(); i++)
+        b[off + 1 + i] = s[i];
 }
 
 uint16_t GetU16(std::string_view b, size_t off) {
@@ -48,7 +49,8 @@ uint16_t GetU16(std::string_view b, size_t off) {
 
 uint32_t GetU32(std::string_view b, size_t off) {
     if (off + 4 > b.size()) return 0;
-    return static_cast<uint32_t>(GetU16(b, off)) | (static_cast<uint32_t>(GetU16(b, off + 2)) << 16);
+    return static_cast<uint32_t>(GetU16(b, off)) |
+           (static_cast<uint32_t>(GetU16(b, off + 2)) << 16);
 }
 
 std::string ExitInfo(uint16_t baud, std::string_view name, std::string_view location,
@@ -70,14 +72,18 @@ std::string ConfigRa(std::string_view fdbDir, int len) {
 
 std::string Hdr(const HdrRec& r) {
     std::string b(kHdrSize, '\0');
-    PutU8(b, 0, static_cast<uint8_t>(r.namelen < 0 ? r.name.size() : static_cast<size_t>(r.namelen)));
-    for (size_t i = 0; i < r.name.size() && i < 12; i++) b[1 + i] = r.name[i];
+    PutU8(b, 0,
+          static_cast<uint8_t>(r.namelen < 0 ? r.name.size() : static_cast<size_t>(r.namelen)));
+    for (size_t i = 0; i < r.name.size() && i < 12; i++)
+        b[1 + i] = r.name[i];
     PutU32(b, 13, static_cast<uint32_t>(r.size));
     PutU32(b, 61, r.date);
     PutU16(b, 69, static_cast<uint16_t>(r.downloads));
     PutU8(b, 71, r.attr);
-    PutU8(b, 72, static_cast<uint8_t>(r.str2len < 0 ? r.str2.size() : static_cast<size_t>(r.str2len)));
-    for (size_t i = 0; i < r.str2.size() && i < 15; i++) b[73 + i] = r.str2[i];
+    PutU8(b, 72,
+          static_cast<uint8_t>(r.str2len < 0 ? r.str2.size() : static_cast<size_t>(r.str2len)));
+    for (size_t i = 0; i < r.str2.size() && i < 15; i++)
+        b[73 + i] = r.str2[i];
     PutU16(b, 168, r.v168);
     PutU32(b, 170, static_cast<uint32_t>(r.descptr));
     b.resize(kHdrSize);
@@ -87,7 +93,8 @@ std::string Hdr(const HdrRec& r) {
 std::string HdrFile(const std::vector<HdrRec>& recs) {
     std::string out;
     out.reserve(recs.size() * kHdrSize);
-    for (const HdrRec& r : recs) out += Hdr(r);
+    for (const HdrRec& r : recs)
+        out += Hdr(r);
     return out;
 }
 
@@ -118,9 +125,11 @@ TagFields ParseTagRec(std::string_view r) {
         return off < r.size() ? static_cast<uint8_t>(r[off]) : 0;
     };
     size_t nl = byte(0);
-    for (size_t i = 0; i < nl && i < 12; i++) t.name += static_cast<char>(byte(1 + i));
+    for (size_t i = 0; i < nl && i < 12; i++)
+        t.name += static_cast<char>(byte(1 + i));
     size_t sl = byte(13);
-    for (size_t i = 0; i < sl && i < 15; i++) t.str2 += static_cast<char>(byte(14 + i));
+    for (size_t i = 0; i < sl && i < 15; i++)
+        t.str2 += static_cast<char>(byte(14 + i));
     t.attr = byte(29);
     t.area = static_cast<int16_t>(GetU16(r, 30));
     t.recno = static_cast<int16_t>(GetU16(r, 32));
@@ -146,7 +155,8 @@ std::string ReadFile(const std::string& path) {
     if (!f) return out;
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     std::fclose(f);
     return out;
 }
@@ -155,7 +165,8 @@ std::vector<std::string> ListDir(const std::string& dir) {
     std::vector<std::string> out;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                out.push_back(e->d_name);
         closedir(d);
     }
     std::sort(out.begin(), out.end());
@@ -207,7 +218,9 @@ void RemoveDir(const std::string& path) {
 }
 
 TempDir::TempDir() : path_(MakeTempDir()) {}
-TempDir::~TempDir() { RemoveDir(path_); }
+TempDir::~TempDir() {
+    RemoveDir(path_);
+}
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     const char* o = std::getenv(name);
@@ -290,8 +303,9 @@ void BbsFixture::WriteExitInfo(uint16_t baud, std::string_view name, std::string
 
 void BbsFixture::WriteTagList(const std::vector<std::string>& records) const {
     std::string all;
-    for (const std::string& r : records) all += r;
+    for (const std::string& r : records)
+        all += r;
     WriteFile(TagListPath(), all);
 }
 
-}  // namespace rec
+} // namespace rec

@@ -20,8 +20,8 @@ void PutU32(std::string& b, size_t off, uint32_t v);
 // A length-prefixed string: length byte (`len`, or s.size() when negative)
 // at off, the characters from off + 1.
 void PutPStr(std::string& b, size_t off, std::string_view s, int len = -1);
-uint16_t GetU16(std::string_view b, size_t off);  // 0 past the end
-uint32_t GetU32(std::string_view b, size_t off);  // 0 past the end
+uint16_t GetU16(std::string_view b, size_t off); // 0 past the end
+uint32_t GetU32(std::string_view b, size_t off); // 0 past the end
 
 // --- exitinfo.bbs: 1198 bytes ---
 constexpr size_t kExitInfoSize = 1198;
@@ -45,8 +45,8 @@ struct HdrRec {
     std::string str2;
     uint16_t v168 = 0;
     int32_t descptr = -1;
-    int namelen = -1;  // length byte override (damaged files)
-    int str2len = -1;  // length byte override (damaged files)
+    int namelen = -1; // length byte override (damaged files)
+    int str2len = -1; // length byte override (damaged files)
 };
 std::string Hdr(const HdrRec& r);
 std::string HdrFile(const std::vector<HdrRec>& recs);
@@ -58,10 +58,10 @@ struct TagFields {
     std::string str2;
     uint8_t attr = 0;
     int16_t area = 0;
-    int16_t recno = 0;  // the field as stored at offset 32
+    int16_t recno = 0; // the field as stored at offset 32
     int32_t size = 0;
     uint32_t date = 0;
-    uint32_t v168 = 0;  // the 4 bytes at offset 42
+    uint32_t v168 = 0; // the 4 bytes at offset 42
 };
 std::string TagRec(std::string_view name, int16_t area, int16_t recno, std::string_view str2 = {},
                    uint8_t attr = 0, int32_t size = 0, uint32_t date = 0, uint16_t v168 = 0);
@@ -73,7 +73,7 @@ TagFields ParseTagRec(std::string_view rec);
 
 // --- files and directories ---
 void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);  // empty when missing
+std::string ReadFile(const std::string& path); // empty when missing
 bool FileExists(const std::string& path);
 // The names in a directory (without . and ..), sorted.
 std::vector<std::string> ListDir(const std::string& dir);
@@ -127,8 +127,8 @@ class ScopedCwd {
 
 // --- a whole small BBS ---
 struct BbsFile {
-    HdrRec hdr;        // hdr.descptr is set from the description's place
-    std::string desc;  // long description (CR LF line ends); empty: none
+    HdrRec hdr;       // hdr.descptr is set from the description's place
+    std::string desc; // long description (CR LF line ends); empty: none
 };
 
 // Lays out, under a scratch directory:
@@ -140,9 +140,9 @@ struct BbsFile {
 // Nothing is set in the environment: point RA at bbsdir (or use Env()).
 struct BbsFixture {
     TempDir root;
-    std::string bbsdir;    // <root>/RA
-    std::string filesdir;  // <root>/RA/FILES
-    std::string nodedir;   // <root>/node
+    std::string bbsdir;   // <root>/RA
+    std::string filesdir; // <root>/RA/FILES
+    std::string nodedir;  // <root>/node
 
     BbsFixture();
     // Writes fdb<area>.hdr and fdb<area>.txt from the files, in order. A
@@ -162,4 +162,4 @@ struct BbsFixture {
     std::vector<std::pair<int, std::vector<HdrRec>>> areas_;
 };
 
-}  // namespace rec
+} // namespace rec

@@ -11,7 +11,8 @@
 // A byte string from numbers: B({0xFF, 0xFB, 1}).
 inline std::string B(std::initializer_list<int> bytes) {
     std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
+    for (int b : bytes)
+        s += static_cast<char>(b);
     return s;
 }
 
@@ -31,7 +32,8 @@ inline std::string Dump(const Screen& s) {
     std::string out;
     for (int r = 1; r <= Screen::H; r++) {
         std::string t = s.row_text(r);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
         out += (r < 10 ? " " : "") + std::to_string(r) + "|" + t + "\n";
     }
     return out;

@@ -13,9 +13,10 @@ int UnicodeToCp437(char32_t u) {
         std::unordered_map<char32_t, int> m;
         // Highest first so that a code point shown by several characters
         // maps to the lowest; the blank then goes to 32 (not 0), below.
-        for (int ch = 255; ch >= 1; ch--) m[Cp437ToUnicode(static_cast<uint8_t>(ch))] = ch;
+        for (int ch = 255; ch >= 1; ch--)
+            m[Cp437ToUnicode(static_cast<uint8_t>(ch))] = ch;
         m[U' '] = 32;
-        m[U'\u221A'] = 251;  // the square root sign, where the font shows a check mark
+        m[U'\u221A'] = 251; // the square root sign, where the font shows a check mark
         return m;
     }();
     auto it = table.find(u);
@@ -109,7 +110,8 @@ Cell VtermScreen::cell(int x0, int y0) const {
 std::string VtermScreen::row_text(int row1) const {
     std::string s;
     if (row1 < 1 || row1 > rows_) return s;
-    for (int x = 0; x < cols_; x++) s += static_cast<char>(cell(x, row1 - 1).ch);
+    for (int x = 0; x < cols_; x++)
+        s += static_cast<char>(cell(x, row1 - 1).ch);
     return s;
 }
 
