@@ -70,22 +70,31 @@ int RemoteKey(int byte) {
     }
 }
 
+// The final letters that CSI and SS3 share: the arrows, Home and End.
+static int CursorFinal(uint8_t final) {
+    switch (final) {
+    case 'A':
+        return kUp;
+    case 'B':
+        return kDown;
+    case 'C':
+        return kPgDn;
+    case 'D':
+        return kPgUp;
+    case 'H':
+        return kHome;
+    case 'F':
+        return kEnd;
+    default:
+        return kDropped;
+    }
+}
+
 int RemoteKeys::Csi(uint8_t final) const {
     if (other_) return kDropped;
     const std::string_view p(param_, plen_);
     if (p.empty()) {
         switch (final) {
-        case 'A':
-            return kUp;
-        case 'B':
-            return kDown;
-        case 'C':
-            return kPgDn;
-        case 'D':
-            return kPgUp;
-        case 'H':
-            return kHome;
-        case 'F':
         case 'K':
             return kEnd; // ESC [ K is End on ANSI-BBS terminals
         case 'V':
@@ -93,7 +102,7 @@ int RemoteKeys::Csi(uint8_t final) const {
         case 'U':
             return kPgDn;
         default:
-            return kDropped;
+            return CursorFinal(final);
         }
     }
     if (final == '~') {
@@ -142,23 +151,8 @@ int RemoteKeys::Feed(uint8_t b) {
         break;
     case State::kSs3:
         state_ = State::kGround;
-        switch (b) {
-        case 'A':
-            return kUp;
-        case 'B':
-            return kDown;
-        case 'C':
-            return kPgDn;
-        case 'D':
-            return kPgUp;
-        case 'H':
-            return kHome;
-        case 'F':
-            return kEnd;
-        default:
-            if (b >= 0x40 && b <= 0x7E) return kDropped; // F1-F4 and the keypad
-            break;
-        }
+        // The arrows, Home and End; F1-F4 and the keypad dropped.
+        if (b >= 0x40 && b <= 0x7E) return CursorFinal(b);
         break;
     }
     if (b == 0x1B) {

@@ -42,39 +42,6 @@ class VisitLine : public TerminalLine {
     }
 };
 
-// A DIZ-like description: a title, a rule, some lines of words, with PC
-// letters; sometimes longer than a pane row.
-std::string RandomDesc(std::mt19937& rng, int i) {
-    static const char* kWords[] = {"util",
-                                   "fast",
-                                   "caf\x82",
-                                   "\x8E"
-                                   "ltere",
-                                   "DOS",
-                                   "v1.2",
-                                   "shareware",
-                                   "freeware",
-                                   "ZIP",
-                                   "BBS",
-                                   "doors",
-                                   "(C)",
-                                   "na\x8B"
-                                   "ve",
-                                   "\x9A"
-                                   "ber",
-                                   "graphics",
-                                   "\xB0\xB1\xB2"};
-    std::uniform_int_distribution<int> nl(0, 12), nw(1, 14), w(0, 15);
-    std::string d = "File number " + std::to_string(i) + " - " + kWords[w(rng)] + "\r\n";
-    d += std::string(20 + w(rng), '\xC4') + "\r\n";
-    for (int l = nl(rng); l > 0; l--) {
-        for (int k = nw(rng); k > 0; k--)
-            d += std::string(kWords[w(rng)]) + " ";
-        d += "\r\n";
-    }
-    return d;
-}
-
 struct Visit {
     DoorEnv env;
     VisitLine line;
@@ -94,7 +61,7 @@ struct Visit {
                 b.files[i].DescPtr = -1;
             } else {
                 b.files[i].DescPtr = static_cast<int32_t>(desc.size());
-                desc += RandomDesc(rng, i);
+                desc += rec::RandomDesc(rng, i);
             }
             if (roll(rng) < 2) b.files[i].Free = 4;
         }

@@ -116,27 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Random, Session,
 // letters, sometimes none, sometimes longer than a pane row; some files
 // free, one name in PC letters.
 std::vector<rec::BbsFile> DizFiles(int n, uint32_t seed) {
-    static const char* kWords[] = {"util",
-                                   "fast",
-                                   "caf\x82",
-                                   "\x8E"
-                                   "ltere",
-                                   "DOS",
-                                   "v1.2",
-                                   "shareware",
-                                   "freeware",
-                                   "ZIP",
-                                   "BBS",
-                                   "doors",
-                                   "(C)",
-                                   "na\x8B"
-                                   "ve",
-                                   "\x9A"
-                                   "ber",
-                                   "graphics",
-                                   "\xB0\xB1\xB2"};
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> nl(0, 12), nw(1, 14), w(0, 15), roll(0, 9);
+    std::uniform_int_distribution<int> roll(0, 9);
     std::vector<rec::BbsFile> files;
     for (int i = 0; i < n; i++) {
         rec::BbsFile f;
@@ -149,13 +130,7 @@ std::vector<rec::BbsFile> DizFiles(int n, uint32_t seed) {
             files.push_back(f);
             continue;
         }
-        f.desc = "File number " + std::to_string(i) + " - " + kWords[w(rng)] + "\r\n";
-        f.desc += std::string(static_cast<size_t>(20 + w(rng)), '\xC4') + "\r\n";
-        for (int l = nl(rng); l > 0; l--) {
-            for (int k = nw(rng); k > 0; k--)
-                f.desc += std::string(kWords[w(rng)]) + " ";
-            f.desc += "\r\n";
-        }
+        f.desc = rec::RandomDesc(rng, i);
         files.push_back(f);
     }
     return files;

@@ -308,4 +308,35 @@ void BbsFixture::WriteTagList(const std::vector<std::string>& records) const {
     WriteFile(TagListPath(), all);
 }
 
+std::string RandomDesc(std::mt19937& rng, int i) {
+    static const char* kWords[] = {"util",
+                                   "fast",
+                                   "caf\x82",
+                                   "\x8E"
+                                   "ltere",
+                                   "DOS",
+                                   "v1.2",
+                                   "shareware",
+                                   "freeware",
+                                   "ZIP",
+                                   "BBS",
+                                   "doors",
+                                   "(C)",
+                                   "na\x8B"
+                                   "ve",
+                                   "\x9A"
+                                   "ber",
+                                   "graphics",
+                                   "\xB0\xB1\xB2"};
+    std::uniform_int_distribution<int> nl(0, 12), nw(1, 14), w(0, 15);
+    std::string d = "File number " + std::to_string(i) + " - " + kWords[w(rng)] + "\r\n";
+    d += std::string(static_cast<size_t>(20 + w(rng)), '\xC4') + "\r\n";
+    for (int l = nl(rng); l > 0; l--) {
+        for (int k = nw(rng); k > 0; k--)
+            d += std::string(kWords[w(rng)]) + " ";
+        d += "\r\n";
+    }
+    return d;
+}
+
 } // namespace rec

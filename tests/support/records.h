@@ -7,6 +7,7 @@
 // nothing), so that damaged files can be built too.
 #pragma once
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,5 +162,9 @@ struct BbsFixture {
   private:
     std::vector<std::pair<int, std::vector<HdrRec>>> areas_;
 };
+
+// A DIZ-like description of file `i`: a title, a rule, some lines of
+// words with PC letters; sometimes longer than a pane row.
+std::string RandomDesc(std::mt19937& rng, int i);
 
 } // namespace rec
