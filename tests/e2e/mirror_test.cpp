@@ -5,6 +5,20 @@
 
 namespace {
 
+// What the door sent since the last look, fed to the caller's screen and to
+// the operator's; the bytes are returned too.
+struct Sent {
+    std::string caller, op;
+};
+template <class CallerScreen>
+Sent ReadBoth(DoorProcess& d, CallerScreen& caller, VtermScreen& local) {
+    Sent s;
+    d.read_both(s.caller, s.op);
+    caller.feed(s.caller);
+    local.feed_utf8(s.op);
+    return s;
+}
+
 const std::string kArt = "\x1b[2J\x1b[1;33;44m QRIX test start screen \x1b[0m\r\n"
                          "\x1b[32mgreen line\x1b[0m\r\n"
                          "\x1b[5;10H\x1b[1;31mat 5,10\x1b[0m\r\n";
@@ -16,12 +30,9 @@ template <class CallerScreen> void RunMirror(LineKind line, bool avatar) {
     ASSERT_TRUE(d.start());
     CallerScreen caller;
     VtermScreen local;
-    std::string c, o;
-    d.read_both(c, o);
-    caller.feed(c);
-    local.feed_utf8(o);
-    ASSERT_FALSE(c.empty()) << "nothing reached the caller";
-    ASSERT_FALSE(o.empty()) << "nothing reached the operator's terminal";
+    const Sent first = ReadBoth(d, caller, local);
+    ASSERT_FALSE(first.caller.empty()) << "nothing reached the caller";
+    ASSERT_FALSE(first.op.empty()) << "nothing reached the operator's terminal";
     EXPECT_EQ(DiffRows(caller, local, 1, 24), "") << "after start-up";
     EXPECT_NE(local.row_text(25).find("Test Caller of Pty Town (38400 bps) - Area #1"),
               std::string::npos)
@@ -33,11 +44,7 @@ template <class CallerScreen> void RunMirror(LineKind line, bool avatar) {
     const char* keys[] = {" ", " ", "2", "6", "8", " ", "E", " ", "q", "Q"};
     for (const char* k : keys) {
         d.send(k);
-        c.clear();
-        o.clear();
-        d.read_both(c, o);
-        caller.feed(c);
-        local.feed_utf8(o);
+        ReadBoth(d, caller, local);
         if (std::string(k) == "Q") break;
         EXPECT_EQ(DiffRows(caller, local, 1, 24), "") << "after key '" << k << "'";
     }
@@ -76,19 +83,12 @@ TEST(Mirror, TheCallerAnswersTheStartScreensPause) {
     b.setup(d, LineKind::kDevice, false);
     ASSERT_TRUE(d.start());
     VtermScreen caller, local;
-    std::string c, o;
-    d.read_both(c, o);
-    caller.feed(c);
-    local.feed_utf8(o);
+    ReadBoth(d, caller, local);
     ASSERT_NE(local.row_text(25).find("[Pause - Any Key Or (Esc) To Quit]"), std::string::npos)
         << local.row_text(25);
     EXPECT_EQ(caller.row_text(3).find("FILE0001.ZIP"), std::string::npos) << "no list yet";
     d.send(" ");
-    c.clear();
-    o.clear();
-    d.read_both(c, o);
-    caller.feed(c);
-    local.feed_utf8(o);
+    ReadBoth(d, caller, local);
     EXPECT_NE(caller.row_text(3).find("FILE0001.ZIP"), std::string::npos) << caller.row_text(3);
     EXPECT_EQ(DiffRows(caller, local, 1, 24), "") << "after the start screen";
     EXPECT_EQ(caller.cell(15, 2).ch, ' ') << "the Space tagged nothing";
@@ -148,21 +148,14 @@ template <class CallerScreen> void RunHostileMirror(bool avatar) {
     ASSERT_TRUE(d.start());
     CallerScreen caller;
     VtermScreen local;
-    std::string c, o;
-    d.read_both(c, o);
-    caller.feed(c);
-    local.feed_utf8(o);
+    ReadBoth(d, caller, local);
     EXPECT_EQ(DiffRows(caller, local, 1, 24), "") << "after start-up";
     EXPECT_NE(local.row_text(25).find("Joe Bloggs  [2J of Town   (38400 bps) - Area #1"),
               std::string::npos)
         << local.row_text(25);
     for (const char* k : {" ", "2", " ", "2", "2", "E", " ", "q", "6", "8"}) {
         d.send(k);
-        c.clear();
-        o.clear();
-        d.read_both(c, o);
-        caller.feed(c);
-        local.feed_utf8(o);
+        ReadBoth(d, caller, local);
         EXPECT_EQ(DiffRows(caller, local, 1, 24), "") << "after key '" << k << "'";
     }
     d.send("Q");

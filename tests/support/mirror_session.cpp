@@ -12,6 +12,7 @@
 #include "platform/fossil_driver.h"
 #include "platform/headless_console.h"
 #include "platform/stop.h"
+#include "tests/support/recording_fossil.h"
 
 namespace {
 
@@ -66,45 +67,6 @@ const Key kKeys[] = {
     {"P", 1},      {"E", 2},      {"e", 1}, {"x", 1}, {"1", 1},
 };
 
-// The line as the door's FOSSIL driver: bytes sent pile up for the caller's
-// screen, the caller's keys are queued, and a wait for a key is where the
-// screens are compared.
-class SessionLine : public FossilDriver {
-  public:
-    std::string out;
-    std::deque<uint8_t> rx;
-    bool carrier = true;
-    std::function<void()> on_idle;
-
-    uint16_t Int14(uint8_t ah, uint8_t al, uint16_t) override {
-        switch (ah) {
-        case fossil::kInit:
-            return fossil::kSignature;
-        case fossil::kStatus:
-            return carrier ? 0x6080 : 0x6000;
-        case fossil::kPeek:
-            return rx.empty() ? 0xFFFF : rx.front();
-        case fossil::kReceive: {
-            if (rx.empty()) return 0x8000;
-            uint8_t b = rx.front();
-            rx.pop_front();
-            return b;
-        }
-        case fossil::kTransmitNoWait:
-            out += static_cast<char>(al);
-            return 1;
-        case fossil::kPurgeInput:
-            rx.clear();
-            return 0;
-        default:
-            return 0;
-        }
-    }
-    void Idle(int, int) override {
-        if (on_idle) on_idle();
-    }
-};
-
 std::string Visible(const std::string& bytes) {
     std::string out;
     char b[8];
@@ -142,7 +104,10 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
 
     VtermScreen ansi;
     AvatarScreen avt;
-    SessionLine line;
+    // Bytes sent pile up for the caller's screen, the caller's keys are
+    // queued, and a wait for a key is where the screens are compared.
+    RecordingFossil line;
+    line.record_calls = false;
     std::mt19937 rng(s.seed);
     int total_weight = 0;
     for (const Key& k : kKeys)
@@ -151,13 +116,13 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
 
     auto caller_diff = [&](const Screen& local) {
         if (s.avatar) {
-            avt.feed(line.out);
+            avt.feed(line.sent);
         } else if (s.utf8) {
-            ansi.feed_utf8(line.out);
+            ansi.feed_utf8(line.sent);
         } else {
-            ansi.feed(line.out);
+            ansi.feed(line.sent);
         }
-        line.out.clear();
+        line.sent.clear();
         return s.avatar ? Difference(avt, local, 1, 24, s.blink)
                         : Difference(ansi, local, 1, 24, s.blink);
     };

@@ -2,6 +2,7 @@
 // Bytes queued in `rx` arrive from the caller, accepted bytes collect in `sent`.
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,11 @@ class RecordingFossil : public FossilDriver {
     int refuse_next = 0;                // answer 0Bh with "not accepted" this many times
     int carrier_drop_after_status = -1; // status calls before carrier drops (-1 never)
     int idles = 0;
+    std::function<void()> on_idle; // each wait for a key, after counting it
+    bool record_calls = true;      // off for long sessions that only want the bytes
 
     uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override {
-        calls.push_back({ah, al, dx});
+        if (record_calls) calls.push_back({ah, al, dx});
         switch (ah) {
         case fossil::kInit:
             return init_answer;
@@ -55,7 +58,10 @@ class RecordingFossil : public FossilDriver {
             return 0;
         }
     }
-    void Idle(int, int) override { idles++; }
+    void Idle(int, int) override {
+        idles++;
+        if (on_idle) on_idle();
+    }
     DriverCounters counters() const override { return {calls.size(), sent.size(), 0}; }
 
     void queue(std::string_view bytes) {
