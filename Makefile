@@ -32,7 +32,8 @@ NEED     ?= $(PACKAGES)
 MAKEFLAGS += --no-print-directory
 
 DEMO      = $(CURDIR)/build/demo-bbs
-DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) TERM="$${TERM:-ansi}"
+# The demo shows every key: QRIX_KEYS=full.
+DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) QRIX_KEYS=full TERM="$${TERM:-ansi}"
 # The start screen the demo plays: `make demo TAG_ANS=my.ans` tries another.
 TAG_ANS  ?= demo/tag.ans
 

@@ -34,6 +34,10 @@ const Row kRows[] = {
      [](Settings& s, const char* v) { s.idle_seconds = Number(v, 0, 7 * 86400, 0); }},
     {"QRIX_CHARSET", [](Settings& s, const char* v) { s.charset = v; }},
     {"QRIX_OUTPUT", [](Settings& s, const char* v) { s.output = v; }},
+    {"QRIX_KEYS",
+     [](Settings& s, const char* v) {
+         s.keys = std::strcmp(v, "full") == 0 ? KeySet::kFull : KeySet::kClassic;
+     }},
 };
 
 // The variables whose names carry a number or a letter.

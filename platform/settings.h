@@ -11,6 +11,11 @@
 #include <optional>
 #include <string>
 
+// QRIX_KEYS: which keys the browser acts on. Classic is the door's own
+// keys and nothing else; full adds the keys that find files (search, new
+// files, sort) and show more about them.
+enum class KeySet : uint8_t { kClassic, kFull };
+
 struct Settings {
     // Command line: the first argument, and the port it names (counted from
     // 1, as C's atoi reads it, kept to 16 bits); 0 without an argument.
@@ -25,10 +30,14 @@ struct Settings {
     int taglist_recno_base = 0;            // QRIX_TAGLIST_RECNO_BASE: 0 or 1
     long telnet_wait_s = 0;                // QRIX_TELNET_WAIT: 0 for the default
     long idle_seconds = 0;                 // QRIX_IDLE_SECONDS: 0 for never
+    KeySet keys = KeySet::kClassic;        // QRIX_KEYS: classic or full
     // The line modes' texts, read as they are (comm/linemode says what
     // they mean).
     std::optional<std::string> charset; // QRIX_CHARSET
     std::optional<std::string> output;  // QRIX_OUTPUT
+
+    // The finding and information keys are on (QRIX_KEYS=full).
+    bool FullKeys() const { return keys == KeySet::kFull; }
 
     // QRIX_PORT<n>, or nullptr when it is not set.
     const char* PortSpec(long n) const;

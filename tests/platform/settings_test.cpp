@@ -40,7 +40,9 @@ TEST(Settings, EveryVariableIsTaken) {
     ScopedEnv dd("QRIX_DRIVE_d", "/srv/d");
     ScopedEnv cs("QRIX_CHARSET", "utf8");
     ScopedEnv out("QRIX_OUTPUT", "lean");
+    ScopedEnv keys("QRIX_KEYS", "full");
     Settings s = Read({"1"});
+    EXPECT_TRUE(s.FullKeys());
     EXPECT_EQ(s.charset.value_or(""), "utf8");
     EXPECT_EQ(s.output.value_or(""), "lean");
     EXPECT_EQ(s.ra.value_or(""), "C:\\RA");
@@ -68,6 +70,19 @@ TEST(Settings, BadNumbersMeanTheDefault) {
         EXPECT_EQ(s.telnet_wait_s, 0) << v;
         EXPECT_EQ(s.taglist_recno_base, 0) << v;
     }
+}
+
+TEST(Settings, OnlyFullTurnsTheFullKeysOn) {
+    struct Case {
+        const char* value;
+        bool full;
+    } cases[] = {{"full", true},  {"classic", false}, {"", false},
+                 {"FULL", false}, {"full ", false},   {"ful", false}};
+    for (const Case& c : cases) {
+        ScopedEnv keys("QRIX_KEYS", c.value);
+        EXPECT_EQ(Read({}).FullKeys(), c.full) << '"' << c.value << '"';
+    }
+    EXPECT_FALSE(Read({}).FullKeys());
 }
 
 TEST(Settings, UpperCaseDriveWins) {
