@@ -12,27 +12,13 @@
 #include "comm/input.h"
 #include "comm/output.h"
 #include "platform/bios.h"
+#include "platform/keys.h"
 
 namespace {
 
 constexpr uint8_t kTagMark = 251; // a check mark in the PC character set
 constexpr int kRowBuf = 200;
 constexpr const char* kBlankTag = "            ";
-
-// Key codes the browser acts on.
-enum : int {
-    kEnter = 13,
-    kSpace = 32,
-    kE = 69,
-    kLowerE = 101,
-    kHome = 71,
-    kUp = 72,
-    kPgUp = 73,
-    kEnd = 79,
-    kDown = 80,
-    kPgDn = 81,
-    kQuit = 255,
-};
 
 void SetColour(const AnsiColour& c) {
     chcoul(c.fg, c.bg, c.bright);
@@ -292,8 +278,8 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
 
         const int key = Input();
         switch (key) {
-        case kEnter:
-        case kSpace:
+        case kKeyEnter:
+        case kKeySpace:
             if (b.FileMode()) {
                 next = b.Toggle();
             } else if (b.count == 0) {
@@ -305,37 +291,37 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
                 return SelectionEnd::Done;
             }
             break;
-        case kE:
-        case kLowerE:
+        case kKeyE:
+        case kKeyLowerE:
             if (b.FileMode() && tags->NbTag >= 1) {
                 b.PaintBar(b.attr);
                 return SelectionEnd::EditTags;
             }
             next = Next::Nothing;
             break;
-        case kHome:
+        case kKeyHome:
             b.Home();
             next = Next::Redraw;
             break;
-        case kUp:
+        case kKeyUp:
             next = b.UpStep();
             break;
-        case kPgUp:
+        case kKeyPgUp:
             b.paging = 1;
             next = b.UpStep();
             break;
-        case kEnd:
+        case kKeyEnd:
             b.End();
             next = Next::Redraw;
             break;
-        case kDown:
+        case kKeyDown:
             next = b.DownStep();
             break;
-        case kPgDn:
+        case kKeyPgDn:
             b.paging = 1;
             next = b.DownStep();
             break;
-        case kQuit:
+        case kKeyQuit:
             TheBios().SetCursorShape(0x06, 0x07);
             b.PaintBar(b.attr);
             return SelectionEnd::Done;

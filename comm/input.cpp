@@ -3,9 +3,11 @@
 // (at most 100 ms, so carrier is looked at again) instead of spinning.
 //
 // The caller's escape sequences are read whole by a small state machine
-// that keeps its state between calls: the cursor keys, Home, End, PgUp and
-// PgDn of the usual terminals give their key codes, every other complete
-// sequence (Insert, function keys, modified keys) is dropped. A sequence cut
+// that keeps its state between calls and finds where a sequence ends; the
+// whole sequence is then looked up in one table (kSequenceKeys): the cursor
+// keys, Home, End, PgUp and PgDn of the usual terminals give their key
+// codes, every other complete sequence (Insert, function keys, modified
+// keys) is dropped. A new key is one row there. A sequence cut
 // by a pause waits kSequenceWaitMs for the rest, then what came of it is
 // dropped.
 //
@@ -24,12 +26,27 @@
 #include "comm/linemode.h"
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
+#include "platform/keys.h"
 #include "platform/settings.h"
 #include "platform/stop.h"
 
 namespace {
 
-constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
+// The caller's escape sequences that are keys, one row each: the cursor
+// keys in cursor mode (CSI) and application mode (SS3), Home, End, PgUp and
+// PgDn as xterm, the vt220 and ANSI-BBS terminals send them. Every other
+// complete sequence is dropped whole.
+struct SequenceRow {
+    std::string_view bytes;
+    int key;
+};
+constexpr SequenceRow kSequenceKeys[] = {
+    {"\x1b[A", kKeyUp},    {"\x1bOA", kKeyUp},   {"\x1b[B", kKeyDown},  {"\x1bOB", kKeyDown},
+    {"\x1b[C", kKeyPgDn},  {"\x1bOC", kKeyPgDn}, {"\x1b[D", kKeyPgUp},  {"\x1bOD", kKeyPgUp},
+    {"\x1b[H", kKeyHome},  {"\x1bOH", kKeyHome}, {"\x1b[1~", kKeyHome}, {"\x1b[F", kKeyEnd},
+    {"\x1bOF", kKeyEnd},   {"\x1b[4~", kKeyEnd}, {"\x1b[K", kKeyEnd}, // End on ANSI-BBS terminals
+    {"\x1b[5~", kKeyPgUp}, {"\x1b[V", kKeyPgUp}, {"\x1b[6~", kKeyPgDn}, {"\x1b[U", kKeyPgDn},
+};
 
 RemoteKeys g_keys;
 long long g_pending_since = 0; // when the half-read sequence began, ms
@@ -52,65 +69,30 @@ int RemoteKey(int byte) {
         return kDropped;
     case '8':
     case 'A':
-        return kUp;
+        return kKeyUp;
     case '2':
     case 'B':
-        return kDown;
+        return kKeyDown;
     case '4':
     case 'D':
-        return kPgUp;
+        return kKeyPgUp;
     case '6':
     case 'C':
-        return kPgDn;
+        return kKeyPgDn;
     case 'Q':
     case 'q':
-        return 255;
+        return kKeyQuit;
     default:
         return static_cast<int8_t>(byte & 0xFF);
     }
 }
 
-// The final letters that CSI and SS3 share: the arrows, Home and End.
-static int CursorFinal(uint8_t final) {
-    switch (final) {
-    case 'A':
-        return kUp;
-    case 'B':
-        return kDown;
-    case 'C':
-        return kPgDn;
-    case 'D':
-        return kPgUp;
-    case 'H':
-        return kHome;
-    case 'F':
-        return kEnd;
-    default:
-        return kDropped;
-    }
-}
-
-int RemoteKeys::Csi(uint8_t final) const {
+int RemoteKeys::Complete(uint8_t final) {
     if (other_) return kDropped;
-    const std::string_view p(param_, plen_);
-    if (p.empty()) {
-        switch (final) {
-        case 'K':
-            return kEnd; // ESC [ K is End on ANSI-BBS terminals
-        case 'V':
-            return kPgUp;
-        case 'U':
-            return kPgDn;
-        default:
-            return CursorFinal(final);
-        }
-    }
-    if (final == '~') {
-        if (p == "1") return kHome;
-        if (p == "4") return kEnd;
-        if (p == "5") return kPgUp;
-        if (p == "6") return kPgDn;
-    }
+    seq_[len_++] = static_cast<char>(final);
+    const std::string_view seq(seq_, len_);
+    for (const SequenceRow& row : kSequenceKeys)
+        if (row.bytes == seq) return row.key;
     return kDropped;
 }
 
@@ -119,14 +101,10 @@ int RemoteKeys::Feed(uint8_t b) {
     case State::kGround:
         break;
     case State::kEsc:
-        if (b == '[') {
-            state_ = State::kCsi;
-            plen_ = 0;
+        if (b == '[' || b == 'O') {
+            state_ = b == '[' ? State::kCsi : State::kSs3;
+            seq_[len_++] = static_cast<char>(b);
             other_ = false;
-            return kDropped;
-        }
-        if (b == 'O') {
-            state_ = State::kSs3;
             return kDropped;
         }
         // A lone ESC is dropped; the byte after it is a byte of its own.
@@ -134,8 +112,8 @@ int RemoteKeys::Feed(uint8_t b) {
         break;
     case State::kCsi:
         if (b >= 0x30 && b <= 0x3F) { // parameter bytes
-            if (plen_ < kParamMax)
-                param_[plen_++] = static_cast<char>(b);
+            if (len_ < 2 + kParamMax)
+                seq_[len_++] = static_cast<char>(b);
             else
                 other_ = true;
             return kDropped;
@@ -145,18 +123,20 @@ int RemoteKeys::Feed(uint8_t b) {
             return kDropped;
         }
         state_ = State::kGround;
-        if (b >= 0x40 && b <= 0x7E) return Csi(b);
+        if (b >= 0x40 && b <= 0x7E) return Complete(b);
         // Not a sequence after all: the bytes so far are dropped, this one
         // counts by itself.
         break;
     case State::kSs3:
         state_ = State::kGround;
         // The arrows, Home and End; F1-F4 and the keypad dropped.
-        if (b >= 0x40 && b <= 0x7E) return CursorFinal(b);
+        if (b >= 0x40 && b <= 0x7E) return Complete(b);
         break;
     }
     if (b == 0x1B) {
         state_ = State::kEsc;
+        seq_[0] = 0x1B;
+        len_ = 1;
         return kDropped;
     }
     return RemoteKey(b);

@@ -32,12 +32,14 @@ class RemoteKeys {
 
   private:
     enum class State { kGround, kEsc, kCsi, kSs3 };
-    int Csi(uint8_t final) const;
+    // The key of the sequence in seq_ ended by `final`, or kDropped.
+    int Complete(uint8_t final);
     State state_ = State::kGround;
-    // The parameter bytes of a control sequence; one too long for this
-    // buffer is no key of ours, and is dropped whole.
+    // The sequence so far: ESC, "[" or "O", the parameter bytes. One with
+    // more parameter bytes than kParamMax is no key of ours, and is dropped
+    // whole.
     static constexpr size_t kParamMax = 8;
-    char param_[kParamMax] = {};
-    size_t plen_ = 0;
+    char seq_[2 + kParamMax + 1] = {};
+    size_t len_ = 0;
     bool other_ = false; // intermediate bytes or too many parameter bytes
 };

@@ -14,6 +14,7 @@
 #include "door/globals.h"
 #include "platform/fossil_driver.h"
 #include "platform/headless_console.h"
+#include "platform/keys.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
 #include "tests/support/recording_fossil.h"
@@ -34,10 +35,10 @@ void CheckRemoteKey(uint8_t b, uint32_t high) {
     const int k = RemoteKey(b);
     Check(k == kDropped || (k >= -128 && k <= 255));
     Check(RemoteKey(static_cast<int>((high << 8) | b)) == k);
-    const bool moves = k == 72 || k == 73 || k == 80 || k == 81; // Up, PgUp, Down, PgDn
-    Check(k == static_cast<int8_t>(b) || moves || k == 255 || k == kDropped);
+    const bool moves = k == kKeyUp || k == kKeyPgUp || k == kKeyDown || k == kKeyPgDn;
+    Check(k == static_cast<int8_t>(b) || moves || k == kKeyQuit || k == kDropped);
     Check((k == kDropped) == (b == 0x1B || b == '['));
-    Check((k == 255) == (b == 'Q' || b == 'q'));
+    Check((k == kKeyQuit) == (b == 'Q' || b == 'q'));
     static const char kPairs[][2] = {{'8', 'A'}, {'2', 'B'}, {'4', 'D'}, {'6', 'C'}};
     for (const auto& p : kPairs) {
         if (b == static_cast<uint8_t>(p[0])) Check(k == RemoteKey(p[1]) && moves);
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int k = dec.Feed(b);
         if (k != kDropped) keys.push_back(k);
     }
-    Check(!keys.empty() && keys.back() == 255);
+    Check(!keys.empty() && keys.back() == kKeyQuit);
     for (int want : keys)
         Check(Input() == want);
     Check(line.rx.empty());

@@ -25,6 +25,7 @@
 #include "platform/bios.h"
 #include "radb/taglist.h"
 #include "platform/fossil_driver.h"
+#include "platform/keys.h"
 #include "platform/stop.h"
 #include "platform/headless_console.h"
 #include "tests/support/recording_fossil.h"
@@ -220,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line.rx.clear();
     line.carrier = true;
     bios.calls.clear();
-    static const int kExtended[] = {71, 72, 73, 79, 80, 81};
+    static const int kExtended[] = {kKeyHome, kKeyUp, kKeyPgUp, kKeyEnd, kKeyDown, kKeyPgDn};
     static const char kLetters[] = " \r\x1b"
                                    "eEqQ2468AB";
     while (in.more()) {

@@ -24,6 +24,7 @@
 #include <wchar.h>
 
 #include "platform/headless_console.h"
+#include "platform/keys.h"
 #include "platform/notes.h"
 #include "platform/settings.h"
 #include "platform/stop.h"
@@ -173,38 +174,38 @@ int ScanCodeOf(int key) {
     switch (key) {
     case KEY_HOME:
     case KEY_A1:
-        return 71;
+        return kKeyHome;
     case KEY_UP:
-        return 72;
+        return kKeyUp;
     case KEY_PPAGE:
     case KEY_A3:
-        return 73;
+        return kKeyPgUp;
     case KEY_LEFT:
-        return 75;
+        return kKeyLeft;
     case KEY_B2:
-        return 76;
+        return kKeyCentre;
     case KEY_RIGHT:
-        return 77;
+        return kKeyRight;
     case KEY_END:
     case KEY_C1:
-        return 79;
+        return kKeyEnd;
     case KEY_DOWN:
-        return 80;
+        return kKeyDown;
     case KEY_NPAGE:
     case KEY_C3:
-        return 81;
+        return kKeyPgDn;
     case KEY_IC:
-        return 82;
+        return kKeyInsert;
     case KEY_DC:
-        return 83;
+        return kKeyDelete;
     case KEY_BTAB:
-        return 15;
+        return kKeyBackTab;
     default:
         break;
     }
-    if (key >= KEY_F(1) && key <= KEY_F(10)) return 59 + (key - KEY_F(1));
-    if (key == KEY_F(11)) return 133;
-    if (key == KEY_F(12)) return 134;
+    if (key >= KEY_F(1) && key <= KEY_F(10)) return kKeyF1 + (key - KEY_F(1));
+    if (key == KEY_F(11)) return kKeyF11;
+    if (key == KEY_F(12)) return kKeyF12;
     return -1;
 }
 
@@ -641,14 +642,14 @@ int TermConsole::Decode(int rc, wint_t wc) {
             full_ = true;
             return -1;
         }
-        if (k == KEY_ENTER) return 13;
-        if (k == KEY_BACKSPACE) return 8;
+        if (k == KEY_ENTER) return kKeyEnter;
+        if (k == KEY_BACKSPACE) return kKeyBackspace;
         int scan = ScanCodeOf(k);
         return scan < 0 ? -1 : kExtended | scan;
     }
     if (rc != OK) return -1;
-    if (wc == 0) return -1;  // would read as the start of an extended key
-    if (wc == 127) return 8; // the Backspace key of most terminals
+    if (wc == 0) return -1;              // would read as the start of an extended key
+    if (wc == 127) return kKeyBackspace; // the Backspace key of most terminals
     return Cp437FromUnicode(static_cast<char32_t>(wc));
 }
 
@@ -665,7 +666,7 @@ int TermConsole::poll_key() {
         int rc = wget_wch(stdscr, &wc);
         if (rc == ERR) return -1;
         int k = Decode(rc, wc);
-        if (k == 27 && SkipUnknownSequence()) continue;
+        if (k == kKeyEsc && SkipUnknownSequence()) continue;
         if (k >= 0) return k;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "comm/conio.h"
 #include "door/globals.h"
+#include "platform/keys.h"
 #include "platform/stop.h"
 #include "tests/ansi/play_support.h"
 #include "tests/support/door_env.h"
@@ -428,7 +429,7 @@ TEST_F(Play, EscAtAPauseInsideASequence) {
 }
 
 TEST_F(Play, ExtendedKeyAtAPauseIsTakenWhole) {
-    con.push(kExtended | 80);
+    con.push(kExtended | kKeyDown);
     Feed(NumberedLines(1, 26));
     EXPECT_EQ(con.prompts.size(), 1u);
     EXPECT_FALSE(con.kbhit()) << "the scan code was left for the next reader";

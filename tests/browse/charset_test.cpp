@@ -11,6 +11,7 @@
 #include "comm/output.h"
 #include "door/globals.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "tests/browse/line_terminal.h"
 #include "tests/e2e/e2e_common.h"
 #include "tests/support/door_env.h"
@@ -206,8 +207,8 @@ TEST(CallerCharset, AutoWithASilentTerminalIsCp437AndALateReportMakesNoKeys) {
     // arrow: the keys are those two alone.
     p.env.con.esc_when_empty = false;
     p.line.queue("\x1b[1;2R2\x1b[A");
-    EXPECT_EQ(Input(), 80);
-    EXPECT_EQ(Input(), 72);
+    EXPECT_EQ(Input(), kKeyDown);
+    EXPECT_EQ(Input(), kKeyUp);
 }
 
 TEST(CallerCharset, AutoStopsWaitingAtAHangUp) {

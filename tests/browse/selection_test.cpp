@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/selection.h"
+#include "platform/keys.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace {
@@ -135,9 +136,9 @@ TEST_P(Files, EndAndHomeOnAShortList) {
 TEST_P(Files, EndAndHomeOnALongListWithTheOperatorsKeys) {
     b.MakeFiles(30);
     OperatorKeys();
-    Press(kExtended | 79); // End
-    Press(kExtended | 71); // Home
-    Press(kExtended | 71); // Home again: redrawn even so
+    Press(kExtended | kKeyEnd);
+    Press(kExtended | kKeyHome);
+    Press(kExtended | kKeyHome); // Home again: redrawn even so
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     ExpectBrowse(1, 12, 18, 17);
     ExpectBrowse(2, 0, 18, 0);
@@ -400,8 +401,8 @@ TEST_P(Files, TheEmptyListStillAnswersE) {
 TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
     b.MakeFiles(3);
     OperatorKeys();
-    for (int k :
-         {kExtended | 59, kExtended | 82, int{'x'}, int{'Q'}, 0xE9, 9, kExtended | 27, 0x7F})
+    for (int k : {kExtended | kKeyF1, kExtended | kKeyInsert, int{'x'}, int{'Q'}, 0xE9, 9,
+                  kExtended | 27, 0x7F})
         Press(k);
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     // Q at the operator's keyboard is 81, PgDn: the only key drawn.
@@ -419,7 +420,7 @@ TEST_P(Files, LocalModeDrawsTheSameWithoutADriverCall) {
     PORT = -1;
     b.MakeFiles(5);
     OperatorKeys();
-    Press(kExtended | 80);
+    Press(kExtended | kKeyDown);
     Press(' ');
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
     EXPECT_TRUE(caller.calls.empty());

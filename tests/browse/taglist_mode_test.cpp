@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/keys.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_P(Tags, RemovalInAShortListWipesTheRowThatFellEmpty) {
 TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
     MakeTags(4);
     OperatorKeys();
-    Press(kExtended | 79); // End
+    Press(kExtended | kKeyEnd);
     Press(' ');
     EXPECT_EQ(b.TagList(), SelectionEnd::Done);
     ExpectTags({0, 1, 2});

@@ -3,6 +3,7 @@
 
 #include "comm/input.h"
 #include "platform/stop.h"
+#include "platform/keys.h"
 #include "tests/support/door_env.h"
 
 TEST(Input, RemoteBytes) {
@@ -11,27 +12,27 @@ TEST(Input, RemoteBytes) {
         int key;
     };
     const Case cases[] = {
-        {"\x1b[A", 72},
-        {"\x1b[B", 80},
-        {"\x1b[C", 81},
-        {"\x1b[D", 73},
-        {"8", 72},
-        {"2", 80},
-        {"4", 73},
-        {"6", 81},
-        {"q", 255},
-        {"Q", 255},
-        {"E", 69},
-        {"e", 101},
-        {"\r", 13},
-        {" ", 32},
+        {"\x1b[A", kKeyUp},
+        {"\x1b[B", kKeyDown},
+        {"\x1b[C", kKeyPgDn},
+        {"\x1b[D", kKeyPgUp},
+        {"8", kKeyUp},
+        {"2", kKeyDown},
+        {"4", kKeyPgUp},
+        {"6", kKeyPgDn},
+        {"q", kKeyQuit},
+        {"Q", kKeyQuit},
+        {"E", kKeyE},
+        {"e", kKeyLowerE},
+        {"\r", kKeyEnter},
+        {" ", kKeySpace},
         {"5", 53},
         {"a", 97},
-        {"H", 72},
-        {"P", 80},
-        {"I", 73},
-        {"G", 71},
-        {"O", 79},
+        {"H", kKeyUp},
+        {"P", kKeyDown},
+        {"I", kKeyPgUp},
+        {"G", kKeyHome},
+        {"O", kKeyEnd},
         {"\xE9", -23},
         {std::string(1, '\0'), 0},
         {"\xFF", -1},
@@ -53,8 +54,15 @@ TEST(Input, LocalKeys) {
         int key;
     };
     const Case cases[] = {
-        {{27}, 255}, {{kExtended | 72}, 72}, {{kExtended | 79}, 79}, {{'Q'}, 81}, {{'q'}, 113},
-        {{'A'}, 65}, {{0xE9}, -23},          {{kExtended | 59}, 59}, {{13}, 13},
+        {{kKeyEsc}, kKeyQuit},
+        {{kExtended | kKeyUp}, 72},
+        {{kExtended | kKeyEnd}, 79},
+        {{'Q'}, kKeyPgDn},
+        {{'q'}, 113},
+        {{'A'}, 65},
+        {{0xE9}, -23},
+        {{kExtended | kKeyF1}, 59},
+        {{kKeyEnter}, kKeyEnter},
     };
     for (const auto& c : cases) {
         DoorEnv env(false);
@@ -69,7 +77,7 @@ TEST(Input, LoneEscFromCallerKeepsWaiting) {
     env.con.esc_when_empty = false;
     env.line.queue("\x1b");
     env.line.carrier_drop_after_status = 3; // ends the wait after a few passes
-    EXPECT_EQ(Input(), 255);
+    EXPECT_EQ(Input(), kKeyQuit);
     EXPECT_TRUE(env.line.rx.empty());
     EXPECT_GE(env.line.idles, 1); // the passes slept instead of spinning
 }
@@ -78,7 +86,7 @@ TEST(Input, CarrierWinsOverWaitingBytes) {
     DoorEnv env(true);
     env.line.queue("EEE");
     env.line.carrier = false;
-    EXPECT_EQ(Input(), 255);
+    EXPECT_EQ(Input(), kKeyQuit);
     EXPECT_EQ(env.line.rx.size(), 3u);
 }
 
@@ -96,7 +104,7 @@ TEST(Input, StopSignalReadsAsQuit) {
     env.con.esc_when_empty = false;
     env.con.push('a');
     RequestStop();
-    EXPECT_EQ(Input(), 255);
+    EXPECT_EQ(Input(), kKeyQuit);
 }
 
 TEST(Input, LocalModeIgnoresLine) {
@@ -115,16 +123,16 @@ struct SeqCase {
     int key;
 };
 const SeqCase kSequences[] = {
-    {"\x1b[A", 72},           {"\x1b[B", 80},
-    {"\x1b[C", 81},           {"\x1b[D", 73},
-    {"\x1bOA", 72},           {"\x1bOB", 80},
-    {"\x1bOC", 81},           {"\x1bOD", 73},
-    {"\x1b[H", 71},           {"\x1b[1~", 71},
-    {"\x1bOH", 71},           {"\x1b[F", 79},
-    {"\x1b[4~", 79},          {"\x1b[K", 79},
-    {"\x1bOF", 79},           {"\x1b[5~", 73},
-    {"\x1b[V", 73},           {"\x1b[6~", 81},
-    {"\x1b[U", 81},           {"\x1b[2~", kDropped},
+    {"\x1b[A", kKeyUp},       {"\x1b[B", kKeyDown},
+    {"\x1b[C", kKeyPgDn},     {"\x1b[D", kKeyPgUp},
+    {"\x1bOA", kKeyUp},       {"\x1bOB", kKeyDown},
+    {"\x1bOC", kKeyPgDn},     {"\x1bOD", kKeyPgUp},
+    {"\x1b[H", kKeyHome},     {"\x1b[1~", kKeyHome},
+    {"\x1bOH", kKeyHome},     {"\x1b[F", kKeyEnd},
+    {"\x1b[4~", kKeyEnd},     {"\x1b[K", kKeyEnd},
+    {"\x1bOF", kKeyEnd},      {"\x1b[5~", kKeyPgUp},
+    {"\x1b[V", kKeyPgUp},     {"\x1b[6~", kKeyPgDn},
+    {"\x1b[U", kKeyPgDn},     {"\x1b[2~", kDropped},
     {"\x1b[@", kDropped},     {"\x1b[3~", kDropped},
     {"\x1bOP", kDropped},     {"\x1b[11~", kDropped},
     {"\x1b[1;5A", kDropped},  {"\x1b[1;2H", kDropped},
@@ -175,13 +183,13 @@ TEST(Input, BytesAroundSequencesKeepTheirMeaning) {
         std::vector<int> keys;
     };
     const Case cases[] = {
-        {"\x1b\x1b[A", {72}}, // a lone ESC, then a sequence
-        {"\x1bx", {'x'}},     // ESC and a letter: the letter
-        {"\x1b[\r", {13}},    // a sequence broken by a control byte
-        {"\x1bO\r", {13}},
-        {"A\x1b[BC", {72, 80, 81}}, // the remote map's letters outside sequences
-        {"[8", {72}},
-        {"\x1b[5~q", {73, 255}},
+        {"\x1b\x1b[A", {kKeyUp}}, // a lone ESC, then a sequence
+        {"\x1bx", {'x'}},         // ESC and a letter: the letter
+        {"\x1b[\r", {kKeyEnter}}, // a sequence broken by a control byte
+        {"\x1bO\r", {kKeyEnter}},
+        {"A\x1b[BC", {kKeyUp, kKeyDown, kKeyPgDn}}, // the remote map's letters outside sequences
+        {"[8", {kKeyUp}},
+        {"\x1b[5~q", {kKeyPgUp, kKeyQuit}},
     };
     for (const Case& c : cases) {
         RemoteKeys dec;

@@ -8,6 +8,7 @@
 
 #include "door/door_main.h"
 #include "door/globals.h"
+#include "platform/keys.h"
 #include "tests/support/door_env.h"
 #include "tests/support/records.h"
 #include "tests/support/text.h"
@@ -140,7 +141,7 @@ TEST(Flow, LocalRunWritesTags) {
     rec::ScopedCwd cwd(f.bbs.nodedir);
     f.bbs.AddArea(1, {F("ONE.ZIP", "first"), F("TWO.ZIP", "second"), F("THREE.ZIP", "")});
     f.env.con.push(' ');
-    f.env.con.push(kExtended | 80); // Down
+    f.env.con.push(kExtended | kKeyDown);
     f.env.con.push('\r');
     EXPECT_EQ(f.run({}), 0);
     std::string list = rec::ReadFile(f.bbs.nodedir + "/taglist.ra");

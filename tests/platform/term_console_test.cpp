@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/stop.h"
 #include "tests/support/records.h"
 #include "tests/support/vterm_screen.h"
@@ -322,7 +323,7 @@ TEST_P(TermConsoleFallback, StillDrawsAndReadsKeys) {
     pty_->type("a");
     EXPECT_EQ(NextKey(*con_), 'a');
     pty_->type("\x1b[B");
-    EXPECT_EQ(NextKey(*con_), kExtended | 80);
+    EXPECT_EQ(NextKey(*con_), kExtended | kKeyDown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TermConsoleFallback,
@@ -458,30 +459,30 @@ struct KeyCase {
 const KeyCase kKeys[] = {
     {"letter", "a", 'a'},
     {"digit", "7", '7'},
-    {"Esc alone", "\x1b", 27},
-    {"Enter", "\r", 13},
-    {"Backspace (DEL)", "\x7f", 8},
-    {"Backspace (BS)", "\x08", 8},
+    {"Esc alone", "\x1b", kKeyEsc},
+    {"Enter", "\r", kKeyEnter},
+    {"Backspace (DEL)", "\x7f", kKeyBackspace},
+    {"Backspace (BS)", "\x08", kKeyBackspace},
     {"Ctrl-C", "\x03", 3},
     {"Ctrl-\\", "\x1c", 28},
     {"Ctrl-Z", "\x1a", 26},
-    {"Up (cursor mode)", "\x1b[A", kExtended | 72},
-    {"Up (application mode)", "\x1bOA", kExtended | 72},
-    {"Down", "\x1b[B", kExtended | 80},
-    {"Left", "\x1bOD", kExtended | 75},
-    {"Right", "\x1b[C", kExtended | 77},
-    {"Home", "\x1b[H", kExtended | 71},
-    {"Home (vt220)", "\x1b[1~", kExtended | 71},
-    {"End", "\x1bOF", kExtended | 79},
-    {"End (vt220)", "\x1b[4~", kExtended | 79},
-    {"PgUp", "\x1b[5~", kExtended | 73},
-    {"PgDn", "\x1b[6~", kExtended | 81},
-    {"Ins", "\x1b[2~", kExtended | 82},
-    {"Del", "\x1b[3~", kExtended | 83},
-    {"F1", "\x1bOP", kExtended | 59},
-    {"F1 (Linux console)", "\x1b[[A", kExtended | 59},
-    {"F5", "\x1b[15~", kExtended | 63},
-    {"F10", "\x1b[21~", kExtended | 68},
+    {"Up (cursor mode)", "\x1b[A", kExtended | kKeyUp},
+    {"Up (application mode)", "\x1bOA", kExtended | kKeyUp},
+    {"Down", "\x1b[B", kExtended | kKeyDown},
+    {"Left", "\x1bOD", kExtended | kKeyLeft},
+    {"Right", "\x1b[C", kExtended | kKeyRight},
+    {"Home", "\x1b[H", kExtended | kKeyHome},
+    {"Home (vt220)", "\x1b[1~", kExtended | kKeyHome},
+    {"End", "\x1bOF", kExtended | kKeyEnd},
+    {"End (vt220)", "\x1b[4~", kExtended | kKeyEnd},
+    {"PgUp", "\x1b[5~", kExtended | kKeyPgUp},
+    {"PgDn", "\x1b[6~", kExtended | kKeyPgDn},
+    {"Ins", "\x1b[2~", kExtended | kKeyInsert},
+    {"Del", "\x1b[3~", kExtended | kKeyDelete},
+    {"F1", "\x1bOP", kExtended | kKeyF1},
+    {"F1 (Linux console)", "\x1b[[A", kExtended | kKeyF1},
+    {"F5", "\x1b[15~", kExtended | kKeyF1 + 4},
+    {"F10", "\x1b[21~", kExtended | kKeyF10},
     {"e acute", "\xc3\xa9", 130},
     {"check mark", "\xe2\x9c\x93", 251},
     {"square root", "\xe2\x88\x9a", 251},
@@ -535,7 +536,7 @@ TEST_F(TermConsoleTest, ExtendedKeyReadsAsZeroThenScanCode) {
     pty_->type("\x1bOA");
     ASSERT_TRUE(con_->kbhit() || (con_->wait_key(5000), con_->kbhit()));
     EXPECT_EQ(con_->getch(), 0);
-    EXPECT_EQ(con_->getch(), 72);
+    EXPECT_EQ(con_->getch(), kKeyUp);
     pty_->type("q");
     EXPECT_EQ(con_->getch(), 'q');
 }
@@ -550,7 +551,7 @@ TEST_F(TermConsoleTest, CharacterWithoutCp437GlyphIsIgnored) {
 TEST_F(TermConsoleTest, KeysTypedTogetherArriveInOrder) {
     Open("xterm");
     pty_->type("ab\x1b[Ac\r");
-    int want[] = {'a', 'b', kExtended | 72, 'c', 13};
+    int want[] = {'a', 'b', kExtended | kKeyUp, 'c', kKeyEnter};
     for (int w : want)
         EXPECT_EQ(NextKey(*con_), w);
 }
