@@ -20,9 +20,9 @@ DOCDIR     = $(DESTDIR)$(PREFIX)/share/doc/qrix
 
 # The door alone needs the first list; tests, benchmarks and fuzzing the
 # second as well.
-BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
+BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev libarchive-dev
 TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev \
-                 clang-format
+                 clang-format zip
 PACKAGES       = $(BUILD_PACKAGES) $(TEST_PACKAGES)
 # Only for `make pictures` and `make art`: the independent ANSI renderer.
 PICTURE_PACKAGES = ansilove python3

@@ -84,9 +84,31 @@ std::string Hdr(const HdrRec& r) {
           static_cast<uint8_t>(r.str2len < 0 ? r.str2.size() : static_cast<size_t>(r.str2len)));
     for (size_t i = 0; i < r.str2.size() && i < 15; i++)
         b[73 + i] = r.str2[i];
+    PutPStr(b, 21, r.uploader.substr(0, 35));
+    PutU32(b, 57, r.upload_date);
+    PutU32(b, 65, r.last_download);
+    for (size_t k = 0; k < r.keywords.size() && k < 5; k++)
+        PutPStr(b, 88 + 16 * k, std::string_view(r.keywords[k]).substr(0, 15));
     PutU16(b, 168, r.v168);
     PutU32(b, 170, static_cast<uint32_t>(r.descptr));
     b.resize(kHdrSize);
+    return b;
+}
+
+uint32_t DosDate(int year, int month, int day, int hour, int minute, int second) {
+    const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+    const uint32_t time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+    return date << 16 | time;
+}
+
+std::string FilesRaRec(uint16_t area, std::string_view dir, std::string_view name, uint8_t attr,
+                       int dirlen) {
+    std::string b(kFilesRaSize, '\0');
+    PutU16(b, 0, area);
+    PutPStr(b, 4, name.substr(0, 40));
+    PutU8(b, 45, attr);
+    PutPStr(b, 46, dir.substr(0, 40), dirlen);
+    b.resize(kFilesRaSize);
     return b;
 }
 
@@ -288,6 +310,13 @@ void BbsFixture::AddArea(int n, const std::vector<BbsFile>& files) {
             return;
         }
     areas_.emplace_back(n, recs);
+}
+
+void BbsFixture::WriteFilesRa(const std::vector<std::string>& records) const {
+    std::string all;
+    for (const std::string& r : records)
+        all += r;
+    WriteFile(bbsdir + "/files.ra", all);
 }
 
 std::vector<HdrRec> BbsFixture::area(int n) const {

@@ -46,11 +46,24 @@ struct HdrRec {
     std::string str2;
     uint16_t v168 = 0;
     int32_t descptr = -1;
-    int namelen = -1; // length byte override (damaged files)
-    int str2len = -1; // length byte override (damaged files)
+    int namelen = -1;                  // length byte override (damaged files)
+    int str2len = -1;                  // length byte override (damaged files)
+    std::string uploader;              // offset 21, up to 35 characters
+    uint32_t upload_date = 0;          // offset 57, DOS packed date and time
+    uint32_t last_download = 0;        // offset 65, same form
+    std::vector<std::string> keywords; // offsets 88, 104, ... up to five of 15
 };
+// A DOS packed date and time (date in the high 16 bits).
+uint32_t DosDate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 std::string Hdr(const HdrRec& r);
 std::string HdrFile(const std::vector<HdrRec>& recs);
+
+// --- files.ra: 168-byte records ---
+constexpr size_t kFilesRaSize = 168;
+// An area's record: its number at 0, name at 4, attribute at 45 and the
+// directory at 46 (`dirlen` overrides its length byte).
+std::string FilesRaRec(uint16_t area, std::string_view dir, std::string_view name = {},
+                       uint8_t attr = 0, int dirlen = -1);
 
 // --- taglist.ra: 50-byte records ---
 constexpr size_t kTagSize = 50;
@@ -155,6 +168,8 @@ struct BbsFixture {
     void WriteExitInfo(uint16_t baud, std::string_view name, std::string_view location,
                        uint8_t flags676, int16_t area) const;
     void WriteTagList(const std::vector<std::string>& records) const;
+    // <root>/RA/files.ra from the records given (FilesRaRec), as they are.
+    void WriteFilesRa(const std::vector<std::string>& records) const;
     std::string HdrPath(int area) const;
     std::string TxtPath(int area) const;
     std::string TagListPath() const { return nodedir + "/taglist.ra"; }
