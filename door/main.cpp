@@ -39,7 +39,15 @@ int Run(int argc, char** argv) {
     // handler is installed.
     signal(SIGINT, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    // A file-size limit is a write that fails (EFBIG), which the tag list's
+    // writer answers as any failed write, not the end of the process.
+    signal(SIGXFSZ, SIG_IGN);
+    // Every other signal that would end the door puts both terminals back
+    // first (SIGHUP and SIGTERM end the visit, above; SIGPIPE is ignored).
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1,
+                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+        signal(sig, OnFatal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         signal(sig, OnFatal);
 
     // Read once; everything below takes them from here.

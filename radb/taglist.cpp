@@ -2,8 +2,9 @@
 // goes to a scratch file beside the old one and is renamed over it once it
 // is on disk, so that the BBS always finds either the old list or the new
 // one, never a list cut short; a directory that takes no new file gets the
-// list rewritten in place, with the same promise. A symbolic link at the
-// name is never followed: it is no list, and the new list replaces it.
+// list rewritten in place, with the same promise, unless the list has more
+// than one name. A symbolic link at the name is never followed: it is no
+// list, and the new list replaces it.
 #include "radb/taglist.h"
 
 #include <cerrno>
@@ -166,15 +167,17 @@ bool ReplaceFile(const std::string& target, const uint8_t* data, size_t n) {
 }
 
 // The file itself rewritten, for a directory that takes no new file while
-// the list in it may be written. Never through a link, and never leaving a
-// list cut short: the part beyond the old end is written first (and cut off
-// again if it fails), then the old bytes are overwritten (and put back if
-// that fails), then the rest is cut off.
+// the list in it may be written. Never through a link, symbolic or hard,
+// and never leaving a list cut short: the part beyond the old end is
+// written first (and cut off again if it fails), then the old bytes are
+// overwritten (and put back if that fails), then the rest is cut off.
 bool RewriteInPlace(const std::string& target, const uint8_t* data, size_t n) {
     int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    // A file with another name elsewhere is not this directory's list to
+    // write: rewriting it would change that other file too.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_nlink > 1) {
         ::close(fd);
         return false;
     }

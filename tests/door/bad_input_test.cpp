@@ -6,11 +6,14 @@
 // and a test holds the two to the same rows.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <functional>
 #include <random>
 #include <string>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -161,6 +164,26 @@ void FileRights(bool on) {
             c[bit / 32].effective &= ~m;
     }
     ASSERT_EQ(syscall(SYS_capset, &h, c), 0);
+}
+
+// The soft limit on the size of a file this process writes: `bytes`, or
+// back to the hard limit when negative.
+void FileSizeLimit(long bytes) {
+    rlimit rl{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rl), 0);
+    rl.rlim_cur = bytes < 0 ? rl.rlim_max : static_cast<rlim_t>(bytes);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rl), 0);
+}
+
+// No scratch file of the tag list's writer is left in `dir`.
+bool NoScratch(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool none = true;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind(".taglist.ra.", 0) == 0) none = false;
+    closedir(d);
+    return none;
 }
 
 struct Row {
@@ -674,6 +697,44 @@ const std::vector<Row>& Rows() {
              ASSERT_EQ(list.size(), 16u * 50u);
              for (size_t i = 0; i < 16; i++)
                  EXPECT_LE(static_cast<uint8_t>(list[i * 50]), 12);
+         }},
+        {"TagsHardLink", "taglist.ra",
+         "a second name of a file elsewhere, in a node directory that takes no new file",
+         "not rewritten: the list and the other file stay as they were; the operator is told the "
+         "tags were not saved",
+         [](Bbs& b) {
+             b.Replace(b.taglist(), rec::TagRec("KEEP.ZIP", 1, 0));
+             ASSERT_EQ(link(b.taglist().c_str(), (b.bbs.root / "other").c_str()), 0);
+             ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
+             FileRights(false);
+             b.keys = {' '};
+         },
+         [](const Visit& r) {
+             FileRights(true);
+             chmod(r.bbs->nodedir.c_str(), 0755);
+             EXPECT_EQ(r.taglist(), rec::TagRec("KEEP.ZIP", 1, 0));
+             EXPECT_EQ(rec::ReadFile(r.bbs->root / "other"), rec::TagRec("KEEP.ZIP", 1, 0));
+             EXPECT_TRUE(FindRow(r.final(), "taglist.ra could not be written")) << Dump(r.final());
+             EXPECT_TRUE(NoScratch(r.bbs->nodedir));
+         }},
+        {"TagsOverFileSizeLimit", "taglist.ra",
+         "the new list longer than the file-size limit (RLIMIT_FSIZE) allows",
+         "the old list stays whole, no scratch file is left; the operator is told the tags were "
+         "not "
+         "saved",
+         [](Bbs& b) {
+             b.Replace(b.taglist(), rec::TagRec("KEEP.ZIP", 1, 0));
+             b.keys = {' ', ' ', ' '}; // four records: 200 bytes
+             // The limit's signal ignored, as the door's executable has it.
+             signal(SIGXFSZ, SIG_IGN);
+             FileSizeLimit(120);
+         },
+         [](const Visit& r) {
+             FileSizeLimit(-1);
+             signal(SIGXFSZ, SIG_DFL);
+             EXPECT_EQ(r.taglist(), rec::TagRec("KEEP.ZIP", 1, 0));
+             EXPECT_TRUE(FindRow(r.final(), "taglist.ra could not be written")) << Dump(r.final());
+             EXPECT_TRUE(NoScratch(r.bbs->nodedir));
          }},
         // ---- tag.ans ----
         {"AnsMissing", "tag.ans", "missing", "nothing played; the file list",

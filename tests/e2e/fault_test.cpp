@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <random>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "tests/e2e/e2e_common.h"
@@ -348,6 +350,90 @@ TEST(Fault, KillLeavesTheOldListOrTheNewOneWhole) {
                 runs, window_us, seed, asOld, asNew, midWrite);
 }
 
+// --- a signal that ends the door outright
+
+// A terminal as a login shell leaves it: cooked, echoing, with signal keys.
+void Cooked(Pty& p) {
+    struct termios t;
+    ASSERT_EQ(tcgetattr(p.slave, &t), 0);
+    t.c_iflag |= ICRNL | IXON;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    ASSERT_EQ(tcsetattr(p.slave, TCSANOW, &t), 0);
+}
+
+bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag;
+}
+
+// Every signal whose default action ends a process, other than those the
+// door takes as the end of the visit (SIGHUP, SIGTERM) or ignores (SIGINT,
+// SIGQUIT, SIGPIPE, SIGXFSZ): the door dies of it, and both the caller's
+// line and the operator's terminal are given back as the door found them.
+class FatalSignal : public testing::TestWithParam<int> {};
+
+TEST_P(FatalSignal, BothTerminalsArePutBack) {
+    const int sig = GetParam();
+    const rlimit nocore{0, 0}; // no core file in the node directory
+    setrlimit(RLIMIT_CORE, &nocore);
+    E2eBbs b(10);
+    DoorProcess d;
+    b.setup(d, LineKind::kDevice, false);
+    Cooked(d.caller);
+    Cooked(d.op);
+    termios line0, op0;
+    ASSERT_EQ(tcgetattr(d.caller.slave, &line0), 0);
+    ASSERT_EQ(tcgetattr(d.op.slave, &op0), 0);
+    ASSERT_TRUE(d.start());
+    std::string c, o;
+    ASSERT_TRUE(ReadUntil(d, c, "Description of file 1")) << c;
+    d.read_both(c, o);
+    termios line1, op1;
+    ASSERT_EQ(tcgetattr(d.caller.slave, &line1), 0);
+    ASSERT_EQ(tcgetattr(d.op.slave, &op1), 0);
+    ASSERT_EQ(line1.c_lflag & ICANON, 0u) << "the door did not take the line";
+    ASSERT_EQ(op1.c_lflag & ICANON, 0u) << "the door did not take the operator's terminal";
+
+    o.clear();
+    ASSERT_EQ(kill(d.pid, sig), 0);
+    int st = 0;
+    auto t0 = Clock::now();
+    pid_t r = 0;
+    while ((r = waitpid(d.pid, &st, WNOHANG)) == 0 && MsSince(t0) < 5000) {
+        ReadSome(d.op.master, o, 20);
+        ReadSome(d.caller_fd(), c, 0);
+    }
+    ASSERT_EQ(r, d.pid) << "the door did not end";
+    d.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << "status " << st;
+    ReadSome(d.op.master, o, 50);
+    termios line2, op2;
+    ASSERT_EQ(tcgetattr(d.caller.slave, &line2), 0);
+    ASSERT_EQ(tcgetattr(d.op.slave, &op2), 0);
+    EXPECT_TRUE(SameModes(line0, line2)) << "the caller's line was left raw";
+    EXPECT_TRUE(SameModes(op0, op2)) << "the operator's terminal was left raw";
+    EXPECT_NE(o.find("\x1b[?1049l"), std::string::npos) << "the full-screen session never ended";
+}
+
+std::vector<int> FatalSignals() {
+    std::vector<int> v = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,   SIGABRT, SIGTRAP,
+                          SIGSYS,  SIGXCPU, SIGUSR1, SIGUSR2,  SIGALRM, SIGVTALRM,
+                          SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+    // The real-time signals are one range: its ends.
+    v.push_back(SIGRTMIN);
+    v.push_back(SIGRTMAX);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, testing::ValuesIn(FatalSignals()),
+                         [](const testing::TestParamInfo<int>& i) {
+                             if (i.param >= SIGRTMIN)
+                                 return "RealTime" + std::to_string(i.param - SIGRTMIN);
+                             std::string n = sigabbrev_np(i.param);
+                             return "Sig" + n;
+                         });
+
 // --- a hang-up while a key of the caller's waits
 
 // The caller types during the start screen's pause (the key waits in the
@@ -491,6 +577,27 @@ const WriteFault kWriteFaults[] = {
     // Room for 60 bytes a file: the three records of the new list do not fit.
     {"FullDisk", LineKind::kSocket, [](E2eBbs&, DoorProcess& d) { d.fsize_limit = 60; },
      [](E2eBbs&) {}},
+    // The same limit set by the shell (ulimit -f), whose signal ends a
+    // process that writes past it unless the process ignores it.
+    {"FileSizeLimit", LineKind::kDevice,
+     [](E2eBbs&, DoorProcess& d) {
+         d.fsize_limit = 60;
+         d.fsize_signal = true;
+     },
+     [](E2eBbs&) {}},
+    // The list is a second name of a file elsewhere, in a directory that
+    // takes no new file: rewriting it in place would write that file.
+    {"HardLinkInReadOnlyDirectory", LineKind::kDevice,
+     [](E2eBbs& b, DoorProcess& d) {
+         d.drop_dac_override = true;
+         ASSERT_EQ(link(b.bbs.TagListPath().c_str(), (b.bbs.root / "elsewhere").c_str()), 0);
+         ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
+     },
+     [](E2eBbs& b) {
+         chmod(b.bbs.nodedir.c_str(), 0755);
+         EXPECT_TRUE(rec::ReadFile(b.bbs.root / "elsewhere") == Area1Tag(b, 7))
+             << "the file behind the link changed";
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fault, TagListNotWritten, testing::ValuesIn(kWriteFaults),

@@ -113,6 +113,7 @@ bool DoorProcess::start() {
             int s = open(caller.slave_path.c_str(), O_RDWR); // becomes the controlling tty
             dup2(s, 0);
             dup2(s, 1);
+            if (stderr_on_line) dup2(s, 2);
             if (s > 1) close(s);
         } else {
             dup2(nul, 0);
@@ -136,7 +137,9 @@ bool DoorProcess::start() {
                 static_cast<rlim_t>(fsize_limit), static_cast<rlim_t>(fsize_limit)
             };
             setrlimit(RLIMIT_FSIZE, &rl);
-            signal(SIGXFSZ, SIG_IGN); // both survive exec
+            // Both survive exec; a shell's ulimit -f leaves the signal at
+            // its default, which ends the process.
+            signal(SIGXFSZ, fsize_signal ? SIG_DFL : SIG_IGN);
         }
         if (as_limit >= 0) {
             struct rlimit rl {
