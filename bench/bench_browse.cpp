@@ -76,7 +76,7 @@ size_t ActionBytes(int avatar, const std::string& prefix, const std::string& act
         st.files[i].DescPtr = -1;
         std::memcpy(st.names[i], st.files[i].Name, 13);
     }
-    ResetGlobals();
+    ResetVisit();
     PORT = 0;
     AVT_MODE = static_cast<uint8_t>(avatar);
     con.keys.clear();

@@ -124,7 +124,7 @@ std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::st
     Storage st = a.st;
     StepLine line;
     line.steps = steps;
-    ResetGlobals();
+    ResetVisit();
     PORT = 0;
     Area = 1;
     AVT_MODE = static_cast<uint8_t>(avatar);

@@ -59,6 +59,10 @@ void SetLineSettings(const LineSettings& s) {
     LeanReset();
 }
 
+void ResetLineModes() {
+    SetLineSettings(LineSettings(g_settings));
+}
+
 const LineSettings& CurrentLineSettings() {
     return g_settings;
 }

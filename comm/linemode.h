@@ -23,6 +23,9 @@ LineSettings ReadLineSettings();
 // The settings of this run; also forgets an earlier detection and lean state.
 void SetLineSettings(const LineSettings& s);
 const LineSettings& CurrentLineSettings();
+// What a visit found out and left here forgotten (the character set the
+// probe found, the late-report filter, the lean model); the settings stay.
+void ResetLineModes();
 
 // What a terminal code does, so that the lean encoder can follow where the
 // exact output leaves the caller's cursor.

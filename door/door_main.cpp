@@ -22,7 +22,6 @@
 #include "comm/output.h"
 #include "door/bbsfiles.h"
 #include "door/crc.h"
-#include "comm/input.h"
 #include "door/globals.h"
 #include "door/prep.h"
 #include "platform/console.h"
@@ -151,10 +150,9 @@ SelectionEnd TagList(DoorStorage& st) {
 int door_main(int argc, const char* const* argv, const DoorHost& host) {
     static DoorStorage st;
     std::memset(&st, 0, sizeof st);
-    ResetGlobals();
+    ResetVisit();
     if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
     SetLineSettings(ReadLineSettings());
-    ResetInput();
     std::strcpy(st.bbsdir, ".");
     const Settings& cfg = TheSettings();
     const char* arg = cfg.arg ? cfg.arg->c_str() : nullptr;

@@ -1,7 +1,14 @@
-// Every run, and every test, starts from the same state.
+// One call that sets back everything a visit may leave behind.
 #include "door/globals.h"
 
-void ResetGlobals() {
+#include "ansi/player.h"
+#include "comm/input.h"
+#include "comm/linemode.h"
+
+void ResetVisit() {
     ResetLineState();
     ResetArea();
+    ResetLineModes();
+    ResetInput();
+    ResetPlay();
 }

@@ -1,8 +1,23 @@
-// The door's state at start: the line state (comm/), the current area and
-// the shared records (radb/), set back together for each run.
+// What one visit may leave behind, and the one call that sets it all back:
+// the main flow makes it before each visit, the tests' door before and
+// after each test.
 #pragma once
 #include "comm/line_state.h"
 #include "radb/entries.h"
 
-// Back to the values the door starts with (each run, and each test).
-void ResetGlobals();
+// Every module's per-visit state back to its starting value:
+//   PORT and AVT_MODE                       comm/line_state  ResetLineState
+//   Area                                    radb/entries     ResetArea
+//   the character set found by the probe,   comm/linemode    ResetLineModes
+//     the late-report filter, the lean model
+//   a half-read escape sequence, the idle   comm/input       ResetInput
+//     limit reached
+//   the start screen's interpreter          ansi/player      ResetPlay
+// State a new module keeps for a visit gets a reset function in its own
+// layer, called from here (and a row above). Left out on purpose: the
+// settings (read once for the run, before the visit), a stop signal (it
+// ends the process's visit whenever it came), the installed console, line
+// and BIOS, and the operator's held notes (printed when the door ends).
+// The door's storage (the tables, NbTag, the paths) is the main flow's own
+// and is cleared as each visit starts.
+void ResetVisit();

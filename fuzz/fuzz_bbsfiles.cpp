@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteBytes(dir + "/config.ra", ei + n, rest - n);
 
     constexpr size_t kGuard = 16;
-    ResetGlobals();
+    ResetVisit();
     PORT = 0;
     static char name[kNameBuf + kGuard], location[kLocationBuf + kGuard];
     std::memset(name, 0, kNameBuf);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size) Check(std::fwrite(data, 1, size, f) == size);
         Check(std::fclose(f) == 0);
     }
-    ResetGlobals();
+    ResetVisit();
     static FileEntry files[MAX_FILES + 1];
     std::memset(files, 0xA5, sizeof files);
     int16_t n = ReadFdb(dir.c_str(), files);

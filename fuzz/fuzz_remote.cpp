@@ -116,8 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetConsole(&con);
     SetFossil(&line);
     ClearStop();
-    ResetGlobals();
-    ResetInput();
+    ResetVisit();
     PORT = 0;
     con.keys.clear();
     con.esc_when_empty = false;

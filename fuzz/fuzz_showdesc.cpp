@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetFossil(&line);
     Screen shown[2];
     for (int mode = 0; mode < 2; mode++) {
-        ResetGlobals();
+        ResetVisit();
         PORT = 0;
         AVT_MODE = mode == 0 ? 2 : 0;
         Fill(con.scr);

@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int free_fd = LowestFreeFd();
     WriteBytes(dir + "/taglist.ra", std::string(reinterpret_cast<const char*>(data), size));
 
-    ResetGlobals();
+    ResetVisit();
     static struct {
         TagTable table;
         TagEntry past;

@@ -31,10 +31,10 @@ class DropFile : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(cwd.ok());
-        ResetGlobals();
+        ResetVisit();
         PORT = 0; // the command line named the first port
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { ResetVisit(); }
     void Write(std::string_view bytes, const char* file = "exitinfo.bbs") {
         rec::WriteFile(dir / file, bytes);
     }
@@ -124,7 +124,7 @@ TEST_F(DropFile, ShortFileLeavesMissingFieldsAtTheirDefaults) {
         {1198, 9600, "Jane", "Lyon", 2, 42, 0},
     };
     for (const auto& c : cases) {
-        ResetGlobals();
+        ResetVisit();
         PORT = 0;
         name[0] = location[0] = '\0';
         baud = 0;

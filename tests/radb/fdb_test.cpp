@@ -19,12 +19,12 @@ class Fdb : public ::testing::Test {
     FileEntry files[MAX_FILES + 1];
 
     void SetUp() override {
-        ResetGlobals();
+        ResetVisit();
         base = dir.path() + "/FILES";
         rec::MakeDirs(base + "/hdr");
         std::memset(files, 0x5A, sizeof files);
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { ResetVisit(); }
 
     void Write(int area, std::string_view bytes) {
         rec::WriteFile(base + "/hdr/fdb" + std::to_string(area) + ".hdr", bytes);

@@ -100,7 +100,7 @@ TEST(Records, FixtureIsWhatTheDoorReads) {
 
     rec::ScopedCwd cwd(bbs.nodedir);
     rec::ScopedEnv ra("RA", bbs.bbsdir.c_str());
-    ResetGlobals();
+    ResetVisit();
     char name[kNameBuf] = {}, loc[kLocationBuf] = {};
     uint16_t baud = 0;
     ASSERT_EQ(ExitInfo(name, loc, &baud), 0);
@@ -118,7 +118,7 @@ TEST(Records, FixtureIsWhatTheDoorReads) {
     ASSERT_EQ(ReadTagList(&tags), 0);
     EXPECT_EQ(tags.NbTag, 1);
     EXPECT_STREQ(tags[0].Name, "TWO.ZIP");
-    ResetGlobals();
+    ResetVisit();
 }
 
 } // namespace

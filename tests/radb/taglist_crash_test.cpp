@@ -43,7 +43,7 @@ class TagListCrash : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(cwd.ok());
-        ResetGlobals();
+        ResetVisit();
         std::vector<rec::HdrRec> recs;
         for (int i = 0; i < 100; i++) {
             rec::HdrRec h;
@@ -63,7 +63,7 @@ class TagListCrash : public ::testing::Test {
             b[i].RecNo = static_cast<int16_t>(99 - i);
         }
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { ResetVisit(); }
 
     std::string Write(TagTable& t, int n) {
         t.NbTag = static_cast<int16_t>(n);

@@ -52,11 +52,11 @@ class TagList : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(cwd.ok());
-        ResetGlobals();
+        ResetVisit();
         std::memset(&guarded, 0x5A, sizeof guarded);
         tags.NbTag = 0;
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { ResetVisit(); }
 
     std::string List() const { return rec::ReadFile(bbs.TagListPath()); }
     int Compile(std::vector<TagEntry> t) {

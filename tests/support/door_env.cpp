@@ -4,14 +4,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "comm/input.h"
 #include "door/globals.h"
 #include "platform/stop.h"
 #include "tests/support/records.h"
 
 DoorEnv::DoorEnv(bool remote, int avatar) {
-    ResetGlobals();
-    ResetInput();
+    ResetVisit();
     ClearStop();
     PORT = remote ? 0 : -1;
     AVT_MODE = static_cast<uint8_t>(avatar);
@@ -33,7 +31,6 @@ DoorEnv::~DoorEnv() {
     SetConsole(nullptr);
     SetFossil(nullptr);
     SetBios(nullptr);
-    ResetGlobals();
-    ResetInput();
+    ResetVisit();
     ClearStop();
 }

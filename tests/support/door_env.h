@@ -1,5 +1,6 @@
 // A test's door: headless console, scripted line and recording BIOS
-// installed, globals reset, and a scratch directory as the current one.
+// installed, the visit's state reset as the main flow resets it
+// (ResetVisit), and a scratch directory as the current one.
 // Everything is put back when the object goes.
 #pragma once
 #include <string>

@@ -192,7 +192,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
         line.on_idle = nullptr;
         SetConsole(nullptr);
         SetFossil(nullptr);
-        ResetGlobals();
+        ResetVisit();
         // The visit ended by the caller's q: the next one starts.
     }
     o.taglist = rec::ReadFile(bbs.TagListPath());
