@@ -73,6 +73,8 @@ class Interpreter : private AnsState {
         DeleteLine(1);
     }
     int PauseCheck(const char* prompt);
+    int PastBottom(const char* prompt);
+    int NextLine(const char* prompt);
     int NewLine();
     int Draw(int c);
     int TempValue() const;
@@ -162,14 +164,27 @@ int Interpreter::PauseCheck(const char* prompt) {
     return 0;
 }
 
-int Interpreter::NewLine() {
+// The cursor past line 24: the picture pauses at a full page, then scrolls
+// one line, and the cursor stays on line 24. 1: the play ends at the pause.
+int Interpreter::PastBottom(const char* prompt) {
+    LIG = kLines;
+    if (PauseCheck(prompt)) return 1;
+    Scroll();
+    return 0;
+}
+
+// The cursor one line down, the line counted in the page.
+int Interpreter::NextLine(const char* prompt) {
     PAGE = I16(PAGE + 1);
     if (LIG < kLines) {
         LIG++;
-    } else {
-        if (PauseCheck(kPromptNewLine)) return 1;
-        Scroll();
+        return 0;
     }
+    return PastBottom(prompt);
+}
+
+int Interpreter::NewLine() {
+    if (NextLine(kPromptNewLine)) return 1;
     ROW = 1;
     return 0;
 }
@@ -179,13 +194,7 @@ int Interpreter::Draw(int c) {
     ROW++;
     if (ROW > kCols) {
         ROW = 1;
-        LIG++;
-        PAGE = I16(PAGE + 1);
-        if (LIG > kLines) {
-            LIG = kLines;
-            if (PauseCheck(kPromptMove)) return 1;
-            Scroll();
-        }
+        return NextLine(kPromptMove);
     }
     return 0;
 }
@@ -261,11 +270,8 @@ int Interpreter::Down(char final, int) {
         PAGE = I16(lig - 1);
         LIG = I16(lig);
     }
-    if (LIG > kLines) {
-        LIG = kLines;
-        if (PauseCheck(kPromptMove)) return 1;
-        Scroll();
-    }
+    // Scrolled once, whatever the overshoot.
+    if (LIG > kLines) return PastBottom(kPromptMove);
     return 0;
 }
 
@@ -276,12 +282,12 @@ int Interpreter::Forward(char, int end) {
         ROW = I16(Clamp(row, 1, kCols));
     } else {
         ROW = I16(Clamp(row - kCols, 1, kCols));
+        // The next line; one that scrolls is not counted in the page.
         if (LIG < kLines) {
             LIG++;
             PAGE = I16(PAGE + 1);
-        } else {
-            if (PauseCheck(kPromptMove)) return 1;
-            Scroll();
+        } else if (PastBottom(kPromptMove)) {
+            return 1;
         }
     }
     return 0;
