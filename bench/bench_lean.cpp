@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "browse/selection.h"
-#include "comm/lean.h"
 #include "comm/linemode.h"
 #include "door/globals.h"
 #include "platform/bios.h"
@@ -139,7 +138,7 @@ std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::st
     LineSettings s;
     s.output = out;
     SetLineSettings(s);
-    LeanBegin();
+    LineScreenBegins();
     while (line.carrier) {
         while (Selection(st.names, kFiles, kFileListLayout, a.base.c_str(), st.files, &st.tags) ==
                SelectionEnd::EditTags) {
@@ -149,7 +148,7 @@ std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::st
                       &st.tags);
         }
     }
-    LeanEnd();
+    LineScreenEnds();
     SetLineSettings(LineSettings{});
     SetFossil(nullptr);
     SetConsole(nullptr);

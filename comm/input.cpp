@@ -21,7 +21,6 @@
 
 #include "comm/conio.h"
 #include "comm/fossil.h"
-#include "comm/lean.h"
 #include "comm/line_state.h"
 #include "comm/linemode.h"
 #include "platform/console.h"
@@ -174,8 +173,8 @@ int Input() {
             if (LineSwallow(b)) continue;
             if (k != kDropped) return k;
         }
-        // Nothing waiting: the lean encoder sends what the keys taken changed.
-        LeanIdle();
+        // Nothing waiting: the output sink may have held something back.
+        LineWaiting();
         int wait_ms = 100;
         if (g_keys.Pending()) {
             const long long left = g_pending_since + kSequenceWaitMs - NowMs();

@@ -1,35 +1,18 @@
-// The lean encoder: a model of the caller's screen and the codes that turn
-// it into the operator's screen, choosing the shorter of the ways to get
-// there (a cursor move or re-sending the cells between; AVATAR repeat and
-// clear area; ANSI erase to the end of the row).
+// The lean encoder: walks the rows of the operator's screen against its
+// model of the caller's, choosing the shorter of the ways to get there (a
+// cursor move or re-sending the cells between; AVATAR repeat and clear
+// area; ANSI erase to the end of the row).
 #include "comm/lean.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "comm/linemode.h"
-#include "comm/line_state.h"
-#include "platform/console.h"
-#include "platform/screen.h"
-
 namespace {
 
-constexpr int kRows = 24;
-constexpr int kCols = 80;
+constexpr int kRows = LeanScreen::kRows;
+constexpr int kCols = LeanScreen::kCols;
 // PC colour number to ANSI colour order, and back (the table is its own inverse).
 constexpr int kPcAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Lean {
-    bool active = false;
-    Cell model[kRows][kCols];
-    int mx = 0, my = 0; // the caller's cursor, 1-based; 0: not known
-    int mattr = -1;     // the caller's colour; -1: not known
-    int ex = 0, ey = 0; // where the exact output would have left the cursor
-    int eattr = -1;     // and its colour
-};
-
-Lean g;
 
 bool IsBlank(uint8_t c) {
     return c == ' ' || c == 0 || c == 255;
@@ -46,41 +29,60 @@ bool SameLook(const Cell& a, const Cell& b) {
     return a.attr == b.attr;
 }
 
-const Screen& Op() {
-    return TheConsole().scr;
-}
-const Cell& OpCell(int x, int y) {
-    return Op().cells[y - 1][x - 1];
-}
-Cell& Model(int x, int y) {
-    return g.model[y - 1][x - 1];
-}
-
-// The bytes that show a cell's character on the caller's screen.
-std::string CharBytes(uint8_t ch) {
-    ch = Shown(ch);
-    if (ch < 0x20 || ch == 0x7F) {
-        // A control byte would act instead of showing: its glyph in UTF-8,
-        // a blank for a CP437 terminal.
-        return LineUtf8() ? Cp437ToUtf8(ch) : std::string(" ");
-    }
-    if (ch >= 0x80 && LineUtf8()) return Cp437ToUtf8(ch);
-    return std::string(1, static_cast<char>(ch));
-}
-
-void SendChar(uint8_t ch) {
-    SendCode(CharBytes(ch));
-}
-
 std::string Num(int v) {
     return std::to_string(v);
 }
 
+// One frame's work: the caller's screen as it changes, the operator's, and
+// the bytes so far.
+class Frame {
+  public:
+    Frame(LeanScreen& m, const Screen& op, LeanCodes codes) : m_(m), op_(op), c_(codes) {}
+    void Cells();
+    void MoveTo(int x, int y);
+    void Colour(int a) {
+        if (a == m_.attr) return;
+        out_ += ColourCode(a);
+        m_.attr = a;
+    }
+    std::string& out() { return out_; }
+
+  private:
+    const Cell& OpCell(int x, int y) const { return op_.cells[y - 1][x - 1]; }
+    Cell& Model(int x, int y) { return m_.cells[y - 1][x - 1]; }
+    std::string CharBytes(uint8_t ch) const;
+    void SendChar(uint8_t ch) { out_ += CharBytes(ch); }
+    std::string ColourCode(int a) const;
+    void ColourFor(const Cell& c);
+    bool FitsColour(int x, int y) const;
+    std::string MoveCode(int x, int y) const;
+    void Advance(int x) { m_.x = x < kCols ? x + 1 : 0; }
+    bool BlankToEnd(int x, int y) const;
+    bool BlankRect(int x, int y, int& w, int& h);
+
+    LeanScreen& m_;
+    const Screen& op_;
+    const LeanCodes c_;
+    std::string out_;
+};
+
+// The bytes that show a cell's character on the caller's screen.
+std::string Frame::CharBytes(uint8_t ch) const {
+    ch = Shown(ch);
+    if (ch < 0x20 || ch == 0x7F) {
+        // A control byte would act instead of showing: its glyph in UTF-8,
+        // a blank for a CP437 terminal.
+        return c_.utf8 ? Cp437ToUtf8(ch) : std::string(" ");
+    }
+    if (ch >= 0x80 && c_.utf8) return Cp437ToUtf8(ch);
+    return std::string(1, static_cast<char>(ch));
+}
+
 // The colour code from the caller's colour to `a` (blink left out).
-std::string ColourCode(int a) {
+std::string Frame::ColourCode(int a) const {
     a &= 0x7F;
     std::string p;
-    if (AVT_MODE) {
+    if (c_.avatar) {
         p += '\x16';
         p += '\x01';
         p += static_cast<char>(a);
@@ -93,16 +95,16 @@ std::string ColourCode(int a) {
         if (kind) p += kind;
         p += static_cast<char>('0' + v);
     };
-    if (g.mattr < 0 || ((g.mattr >> 3) & 1) > br) {
+    if (m_.attr < 0 || ((m_.attr >> 3) & 1) > br) {
         // Not known, or bright going off: from a reset.
         add(0, 0);
         if (br) add(0, 1);
         add('3', fg);
         add('4', bg);
     } else {
-        if (br && !((g.mattr >> 3) & 1)) add(0, 1);
-        if ((g.mattr & 7) != (a & 7)) add('3', fg);
-        if (((g.mattr >> 4) & 7) != ((a >> 4) & 7)) add('4', bg);
+        if (br && !((m_.attr >> 3) & 1)) add(0, 1);
+        if ((m_.attr & 7) != (a & 7)) add('3', fg);
+        if (((m_.attr >> 4) & 7) != ((a >> 4) & 7)) add('4', bg);
     }
     p += 'm';
     return p;
@@ -110,29 +112,29 @@ std::string ColourCode(int a) {
 
 // The caller's colour made right for drawing cell c: a blank needs only
 // its background.
-void ColourFor(const Cell& c) {
+void Frame::ColourFor(const Cell& c) {
     int want = c.attr & 0x7F;
     if (IsBlank(c.ch)) {
-        if (g.mattr >= 0 && (g.mattr & 0x70) == (want & 0x70)) return;
-        if (g.mattr >= 0) want = (g.mattr & 0x0F) | (want & 0x70);
-    } else if (g.mattr == want) {
+        if (m_.attr >= 0 && (m_.attr & 0x70) == (want & 0x70)) return;
+        if (m_.attr >= 0) want = (m_.attr & 0x0F) | (want & 0x70);
+    } else if (m_.attr == want) {
         return;
     }
-    SendCode(ColourCode(want));
-    g.mattr = want;
+    out_ += ColourCode(want);
+    m_.attr = want;
 }
 
 // Whether cell x of row y could be re-sent in the caller's colour as it is
 // (never a blinking one: the caller's colour does not blink).
-bool FitsColour(int x, int y) {
+bool Frame::FitsColour(int x, int y) const {
     const Cell& c = OpCell(x, y);
-    if (g.mattr < 0 || (c.attr & 0x80)) return false;
-    if (IsBlank(c.ch)) return (g.mattr & 0x70) == (c.attr & 0x70);
-    return (c.attr & 0x7F) == g.mattr;
+    if (m_.attr < 0 || (c.attr & 0x80)) return false;
+    if (IsBlank(c.ch)) return (m_.attr & 0x70) == (c.attr & 0x70);
+    return (c.attr & 0x7F) == m_.attr;
 }
 
-std::string MoveCode(int x, int y) {
-    if (AVT_MODE) {
+std::string Frame::MoveCode(int x, int y) const {
+    if (c_.avatar) {
         std::string s("\x16\x08");
         s += static_cast<char>(y);
         s += static_cast<char>(x);
@@ -143,15 +145,15 @@ std::string MoveCode(int x, int y) {
     best += ';';
     best += Num(x);
     best += 'H';
-    if (g.my == y && g.mx > 0) {
+    if (m_.y == y && m_.x > 0) {
         std::string rel;
         if (x == 1) {
             rel = "\r";
         } else {
-            const int n = x > g.mx ? x - g.mx : g.mx - x;
+            const int n = x > m_.x ? x - m_.x : m_.x - x;
             rel = "\x1b[";
             if (n > 1) rel += Num(n);
-            rel += x > g.mx ? 'C' : 'D';
+            rel += x > m_.x ? 'C' : 'D';
         }
         if (rel.size() < best.size()) best = rel;
     }
@@ -160,39 +162,33 @@ std::string MoveCode(int x, int y) {
 
 // The caller's cursor to (x, y): a code, or the cells between sent again
 // when that is shorter.
-void MoveTo(int x, int y) {
-    if (g.mx == x && g.my == y) return;
+void Frame::MoveTo(int x, int y) {
+    if (m_.x == x && m_.y == y) return;
     std::string code = MoveCode(x, y);
-    if (g.my == y && g.mx > 0 && x > g.mx) {
+    if (m_.y == y && m_.x > 0 && x > m_.x) {
         size_t fill = 0;
         bool ok = true;
-        for (int i = g.mx; i < x && ok; i++) {
+        for (int i = m_.x; i < x && ok; i++) {
             ok = FitsColour(i, y);
             fill += CharBytes(OpCell(i, y).ch).size();
         }
         if (ok && fill <= code.size()) {
-            for (int i = g.mx; i < x; i++) {
+            for (int i = m_.x; i < x; i++) {
                 SendChar(OpCell(i, y).ch);
-                Model(i, y) = Cell{OpCell(i, y).ch, static_cast<uint8_t>(g.mattr)};
+                Model(i, y) = Cell{OpCell(i, y).ch, static_cast<uint8_t>(m_.attr)};
             }
-            g.mx = x;
+            m_.x = x;
             return;
         }
     }
-    SendCode(code);
-    g.mx = x;
-    g.my = y;
-}
-
-// After writing a cell at column x: the cursor's column, or not known once
-// the last column was written (terminals differ on what comes then).
-void Advance(int x) {
-    g.mx = x < kCols ? x + 1 : 0;
+    out_ += code;
+    m_.x = x;
+    m_.y = y;
 }
 
 // A blank run from (x, y) to the end of the row, all in one background
 // that does not blink.
-bool BlankToEnd(int x, int y) {
+bool Frame::BlankToEnd(int x, int y) const {
     const uint8_t bg = OpCell(x, y).attr & 0xF0;
     if (bg & 0x80) return false;
     for (int i = x; i <= kCols; i++) {
@@ -204,7 +200,7 @@ bool BlankToEnd(int x, int y) {
 
 // AVATAR: a blank rectangle from (x, y) worth one clear-area code. Its
 // width and height, or false.
-bool BlankRect(int x, int y, int& w, int& h) {
+bool Frame::BlankRect(int x, int y, int& w, int& h) {
     const Cell& first = OpCell(x, y);
     const uint8_t bg = first.attr & 0xF0;
     if (bg & 0x80) return false;
@@ -229,38 +225,37 @@ bool BlankRect(int x, int y, int& w, int& h) {
     return h >= 2 && differing > 0;
 }
 
-void Flush() {
-    const bool utf8 = LineUtf8();
+void Frame::Cells() {
     for (int y = 1; y <= kRows; y++) {
         for (int x = 1; x <= kCols; x++) {
             const Cell& want = OpCell(x, y);
             if (SameLook(Model(x, y), want)) continue;
             int w = 0, h = 0;
-            if (AVT_MODE && IsBlank(want.ch) && BlankRect(x, y, w, h)) {
+            if (c_.avatar && IsBlank(want.ch) && BlankRect(x, y, w, h)) {
                 MoveTo(x, y);
                 std::string code("\x16\x0C");
                 const uint8_t a = static_cast<uint8_t>(want.attr & 0x7F);
                 code += static_cast<char>(a);
                 code += static_cast<char>(h);
                 code += static_cast<char>(w);
-                SendCode(code);
+                out_ += code;
                 for (int r = y; r < y + h; r++)
                     for (int i = x; i < x + w; i++)
                         Model(i, r) = Cell{' ', a};
-                g.mattr = -1; // terminals differ on the colour after it
+                m_.attr = -1; // terminals differ on the colour after it
                 x += w - 1;
                 continue;
             }
-            if (!AVT_MODE && IsBlank(want.ch) && kCols - x + 1 > 3 && BlankToEnd(x, y)) {
+            if (!c_.avatar && IsBlank(want.ch) && kCols - x + 1 > 3 && BlankToEnd(x, y)) {
                 MoveTo(x, y);
                 ColourFor(want);
-                SendCode("\x1b[K");
+                out_ += "\x1b[K";
                 for (int i = x; i <= kCols; i++)
-                    Model(i, y) = Cell{' ', static_cast<uint8_t>(g.mattr)};
+                    Model(i, y) = Cell{' ', static_cast<uint8_t>(m_.attr)};
                 break;
             }
             MoveTo(x, y);
-            if (AVT_MODE) {
+            if (c_.avatar) {
                 // A run of one character in one colour: the repeat code. In
                 // UTF-8 its character byte would still be a PC one, so only
                 // plain ASCII characters are repeated then.
@@ -269,14 +264,14 @@ void Flush() {
                        (OpCell(x + run, y).attr & 0x7F) == (want.attr & 0x7F))
                     run++;
                 const uint8_t ch = Shown(want.ch);
-                if (run >= 4 && ch >= 0x20 && ch != 0x7F && !(utf8 && ch >= 0x80)) {
+                if (run >= 4 && ch >= 0x20 && ch != 0x7F && !(c_.utf8 && ch >= 0x80)) {
                     ColourFor(want);
                     std::string code("\x19");
                     code += static_cast<char>(ch);
                     code += static_cast<char>(run);
-                    SendCode(code);
+                    out_ += code;
                     for (int i = x; i < x + run; i++)
-                        Model(i, y) = Cell{want.ch, static_cast<uint8_t>(g.mattr)};
+                        Model(i, y) = Cell{want.ch, static_cast<uint8_t>(m_.attr)};
                     Advance(x + run - 1);
                     x += run - 1;
                     continue;
@@ -284,78 +279,28 @@ void Flush() {
             }
             ColourFor(want);
             SendChar(want.ch);
-            Model(x, y) = Cell{want.ch, static_cast<uint8_t>(g.mattr)};
+            Model(x, y) = Cell{want.ch, static_cast<uint8_t>(m_.attr)};
             Advance(x);
         }
     }
-    if (g.ex > 0 && g.ey > 0) MoveTo(g.ex, g.ey);
 }
 
 } // namespace
 
-bool LeanActive() {
-    return g.active;
-}
-
-void LeanReset() {
-    g = Lean{};
-}
-
-void LeanBegin() {
-    LeanReset();
-    if (CurrentLineSettings().output != OutputMode::kLean || PORT == -1) return;
-    const Screen& s = Op();
+LeanScreen LeanScreenOf(const Screen& s) {
+    LeanScreen c;
     for (int y = 0; y < kRows; y++)
-        std::memcpy(g.model[y], s.cells[y], sizeof g.model[y]);
-    g.active = true;
+        std::memcpy(c.cells[y], s.cells[y], sizeof c.cells[y]);
+    return c;
 }
 
-void LeanIdle() {
-    if (g.active) Flush();
-}
-
-void LeanEnd() {
-    if (!g.active) return;
-    Flush();
-    if (g.eattr >= 0 && g.eattr != g.mattr) {
-        SendCode(ColourCode(g.eattr));
-        g.mattr = g.eattr;
-    }
-    g.active = false;
-}
-
-void LeanNoteText(uint8_t ch) {
-    switch (ch) {
-    case 7:
-        return;
-    case 8:
-        if (g.ex > 1) g.ex--;
-        return;
-    case 10:
-        if (g.ey > 0 && g.ey < kRows) g.ey++;
-        return;
-    case 13:
-        g.ex = 1;
-        return;
-    default:
-        if (ch < 0x20) return;
-        if (g.ex > 0 && g.ex < kCols) g.ex++;
-    }
-}
-
-void LeanNoteCode(CodeKind kind, int a, int b) {
-    switch (kind) {
-    case CodeKind::kCursor:
-        g.ex = a >= 1 && a <= kCols ? a : 0;
-        g.ey = b >= 1 && b <= kRows ? b : 0;
-        break;
-    case CodeKind::kColour:
-        g.eattr = a & 0x7F;
-        break;
-    case CodeKind::kClear:
-        g.ex = g.ey = (AVT_MODE || LineUtf8()) ? 1 : 0;
-        break;
-    case CodeKind::kArea:
-        break;
-    }
+std::string LeanFrame(const LeanScreen& last, const Screen& next, const LeanTarget& target,
+                      LeanCodes codes, LeanScreen* after) {
+    LeanScreen m = last;
+    Frame f(m, next, codes);
+    f.Cells();
+    if (target.x > 0 && target.y > 0) f.MoveTo(target.x, target.y);
+    if (target.attr >= 0) f.Colour(target.attr & 0x7F);
+    if (after) *after = m;
+    return std::move(f.out());
 }

@@ -1,27 +1,44 @@
-// The lean encoder for slow lines: while it is on (QRIX_OUTPUT=lean, while
-// the browser runs) the primitives draw the operator's screen as always but
-// nothing goes on the line from them; whenever the door is about to wait
-// for a key and none is waiting, the encoder sends the difference between
-// its model of the caller's screen (rows 1-24) and the operator's screen:
-// cursor moves, colour codes where the colour changes, the changed
-// characters, in ANSI or AVATAR as the caller's setting says. The cursor
-// ends where the exact output would have left it.
+// The lean encoder for slow lines: from what the caller's screen shows now
+// (rows 1-24, as far as it is known) to what the operator's screen shows,
+// the fewest bytes it finds: cursor moves, colour codes where the colour
+// changes, the changed characters, AVATAR repeat and clear area, ANSI erase
+// to the end of the row. A function of its arguments alone: no line, no
+// console, no setting is read, nothing is sent; the output sink
+// (comm/linemode.cpp) decides when a frame goes out and sends its bytes.
 #pragma once
 #include <cstdint>
+#include <string>
 
-#include "comm/linemode.h"
+#include "platform/screen.h"
 
-bool LeanActive();
-// Browsing starts: with the lean setting and a caller on a line, the model
-// starts as the operator's screen, which the exact output so far agrees with.
-void LeanBegin();
-// Browsing ends: the last difference is sent and the colour the exact
-// output would have left is set; from here on the output is exact again.
-void LeanEnd();
-// No key is waiting: the difference goes out now.
-void LeanIdle();
-void LeanReset();
+// The caller's screen as the encoder knows it.
+struct LeanScreen {
+    static constexpr int kRows = 24;
+    static constexpr int kCols = 80;
+    Cell cells[kRows][kCols] = {};
+    int x = 0, y = 0; // the cursor, 1-based; 0: not known
+    int attr = -1;    // the colour (blink left out); -1: not known
+};
 
-// What the exact output would have done on the caller's screen.
-void LeanNoteText(uint8_t ch);
-void LeanNoteCode(CodeKind kind, int a, int b);
+// Rows 1-24 of `s` as the caller's screen, its cursor and colour not known:
+// what the caller has after output that drew the same as the operator's.
+LeanScreen LeanScreenOf(const Screen& s);
+
+// How the caller's terminal takes codes and text.
+struct LeanCodes {
+    bool avatar = false; // AVATAR codes, else ANSI
+    bool utf8 = false;   // text as UTF-8, else PC bytes
+};
+
+// Where the frame leaves the caller: the cursor (0: wherever the cells
+// left it) and the colour (-1: whichever the cells left).
+struct LeanTarget {
+    int x = 0, y = 0;
+    int attr = -1;
+};
+
+// The bytes that turn the caller's screen `last` into rows 1-24 of `next`
+// and then put the cursor and colour where `target` says. `after` (may be
+// `last` itself) receives the caller's screen once the bytes are shown.
+std::string LeanFrame(const LeanScreen& last, const Screen& next, const LeanTarget& target,
+                      LeanCodes codes, LeanScreen* after);

@@ -1,6 +1,6 @@
 // The line-mode layer: the character set of the caller's text (with the
-// auto probe) and the routing of text and codes to the lean encoder or to
-// the driver.
+// auto probe) and the output sinks, exact and lean, one of which takes the
+// primitives' text and codes for the whole visit.
 #include "comm/linemode.h"
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "comm/fossil.h"
 #include "comm/lean.h"
 #include "comm/line_state.h"
+#include "platform/console.h"
 #include "platform/fossil_driver.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
@@ -29,6 +30,101 @@ int g_late = -1;         // late report filter: -1 off, else its state
 constexpr char kProbe[] = "\r\xC3\xA4\x1b[6n";
 // Back to column 1, the line erased.
 constexpr char kErase[] = "\r\x1b[K";
+
+// The exact sink: every byte as the primitives made it.
+class ExactSink {
+  public:
+    virtual ~ExactSink() = default;
+    virtual void Text(uint8_t ch) { SendText(ch); }
+    virtual void Code(std::string_view bytes, CodeKind kind, int, int) {
+        SendCode(bytes);
+        // A UTF-8 terminal does not home its cursor on a clear, a PC's ANSI
+        // driver does: the home makes what follows land where it would there.
+        if (kind == CodeKind::kClear && g_utf8 && !AVT_MODE) SendCode("\x1b[H");
+    }
+    virtual void ScreenBegins() {}
+    virtual void ScreenEnds() {}
+    virtual void Waiting() {}
+};
+
+// The lean sink: while the screen is shared with a caller on a line, the
+// primitives draw the operator's screen as always but nothing goes on the
+// line from them; whenever the door is about to wait for a key and none is
+// waiting, the lean encoder's frame from the caller's screen to the
+// operator's goes out, the cursor ending where the exact output would have
+// left it. Outside the shared screen it is the exact sink.
+class LeanSink : public ExactSink {
+  public:
+    void Text(uint8_t ch) override {
+        if (!on_) return ExactSink::Text(ch);
+        switch (ch) {
+        case 7:
+            return;
+        case 8:
+            if (exact_.x > 1) exact_.x--;
+            return;
+        case 10:
+            if (exact_.y > 0 && exact_.y < LeanScreen::kRows) exact_.y++;
+            return;
+        case 13:
+            exact_.x = 1;
+            return;
+        default:
+            if (ch < 0x20) return;
+            if (exact_.x > 0 && exact_.x < LeanScreen::kCols) exact_.x++;
+        }
+    }
+    void Code(std::string_view bytes, CodeKind kind, int a, int b) override {
+        if (!on_) return ExactSink::Code(bytes, kind, a, b);
+        switch (kind) {
+        case CodeKind::kCursor:
+            exact_.x = a >= 1 && a <= LeanScreen::kCols ? a : 0;
+            exact_.y = b >= 1 && b <= LeanScreen::kRows ? b : 0;
+            break;
+        case CodeKind::kColour:
+            colour_ = a & 0x7F;
+            break;
+        case CodeKind::kClear:
+            exact_.x = exact_.y = (AVT_MODE || g_utf8) ? 1 : 0;
+            break;
+        case CodeKind::kArea:
+            break;
+        }
+    }
+    void ScreenBegins() override {
+        *this = LeanSink{};
+        if (PORT == -1) return;
+        caller_ = LeanScreenOf(TheConsole().scr);
+        on_ = true;
+    }
+    void Waiting() override {
+        if (on_) Send(exact_);
+    }
+    // The last frame, and the colour the exact output would have left:
+    // from here on the output is exact again.
+    void ScreenEnds() override {
+        if (!on_) return;
+        LeanTarget t = exact_;
+        t.attr = colour_;
+        Send(t);
+        on_ = false;
+    }
+
+  private:
+    void Send(const LeanTarget& t) {
+        const LeanCodes codes{AVT_MODE != 0, g_utf8};
+        SendCode(LeanFrame(caller_, TheConsole().scr, t, codes, &caller_));
+    }
+
+    bool on_ = false;
+    LeanScreen caller_;
+    LeanTarget exact_; // where the exact output would have left the cursor
+    int colour_ = -1;  // and its colour
+};
+
+ExactSink g_exact_sink;
+LeanSink g_lean_sink;
+ExactSink* g_sink = &g_exact_sink;
 
 long NowMs() {
     timespec ts{};
@@ -56,7 +152,8 @@ void SetLineSettings(const LineSettings& s) {
     g_utf8 = s.charset == Charset::kUtf8;
     g_note = s.charset == Charset::kUtf8 ? "UTF-8" : "";
     g_late = -1;
-    LeanReset();
+    g_lean_sink = LeanSink{};
+    g_sink = s.output == OutputMode::kLean ? &g_lean_sink : &g_exact_sink;
 }
 
 void ResetLineModes() {
@@ -86,22 +183,23 @@ void SendCode(std::string_view bytes) {
 }
 
 void LineText(uint8_t ch) {
-    if (LeanActive()) {
-        LeanNoteText(ch);
-        return;
-    }
-    SendText(ch);
+    g_sink->Text(ch);
 }
 
 void LineCode(std::string_view bytes, CodeKind kind, int a, int b) {
-    if (LeanActive()) {
-        LeanNoteCode(kind, a, b);
-        return;
-    }
-    SendCode(bytes);
-    // A UTF-8 terminal does not home its cursor on a clear, a PC's ANSI
-    // driver does: the home makes what follows land where it would there.
-    if (kind == CodeKind::kClear && g_utf8 && !AVT_MODE) SendCode("\x1b[H");
+    g_sink->Code(bytes, kind, a, b);
+}
+
+void LineScreenBegins() {
+    g_sink->ScreenBegins();
+}
+
+void LineScreenEnds() {
+    g_sink->ScreenEnds();
+}
+
+void LineWaiting() {
+    g_sink->Waiting();
 }
 
 bool CprParser::Feed(uint8_t b) {

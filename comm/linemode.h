@@ -1,9 +1,11 @@
 // The line modes: what goes on the caller's line between the output
 // primitives (comm/output.cpp) and the FOSSIL driver. The primitives say
-// which bytes are text and which are parts of terminal codes; the character
-// set for UTF-8 callers and the lean encoder for slow lines (comm/lean.h)
-// act here alone, so the browser and the player never know which is on.
-// With the defaults every byte goes to the driver as it came.
+// which bytes are text and which are parts of terminal codes, and hand them
+// to the output sink chosen once for the visit: the exact sink sends them
+// as they came (the character set for UTF-8 callers applied), the lean sink
+// for slow lines sends frames of the lean encoder (comm/lean.h) instead, so
+// the browser, the player and the main flow never know which is on. With
+// the defaults every byte goes to the driver as it came.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -20,15 +22,16 @@ struct LineSettings {
 // settings read at start (TheSettings()); an unset or unknown value gives the
 // default.
 LineSettings ReadLineSettings();
-// The settings of this run; also forgets an earlier detection and lean state.
+// The settings of this run; also forgets an earlier detection and chooses
+// the output sink for them.
 void SetLineSettings(const LineSettings& s);
 const LineSettings& CurrentLineSettings();
 // What a visit found out and left here forgotten (the character set the
 // probe found, the late-report filter, the lean model); the settings stay.
 void ResetLineModes();
 
-// What a terminal code does, so that the lean encoder can follow where the
-// exact output leaves the caller's cursor.
+// What a terminal code does, so that a sink can follow where the exact
+// output leaves the caller's cursor.
 enum class CodeKind : uint8_t {
     kCursor, // a = column, b = row (1-based)
     kColour, // a = PC attribute
@@ -42,7 +45,16 @@ enum class CodeKind : uint8_t {
 void LineText(uint8_t ch);
 void LineCode(std::string_view bytes, CodeKind kind, int a = 0, int b = 0);
 
-// Straight to the driver, past the lean encoder: the encoder's own output.
+// The door's phases, as every sink hears them. From ScreenBegins to
+// ScreenEnds the caller's rows 1-24 are a copy of the operator's (the
+// browser draws screens, not a stream), and the caller's screen agrees
+// with the operator's when it begins. LineWaiting: the door is about to
+// wait for a key and none is waiting.
+void LineScreenBegins();
+void LineScreenEnds();
+void LineWaiting();
+
+// Straight to the driver, past the sink.
 void SendText(uint8_t ch); // translated when the caller's text is UTF-8
 void SendCode(std::string_view bytes);
 

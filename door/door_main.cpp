@@ -17,7 +17,6 @@
 #include "browse/showdesc.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
-#include "comm/lean.h"
 #include "comm/linemode.h"
 #include "comm/output.h"
 #include "door/bbsfiles.h"
@@ -253,14 +252,14 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     for (int i = 0; i < st.n; i++)
         std::memcpy(st.filenames[i], st.files[i].Name, 13);
     // Browsing: the file list, and the tag list whenever the caller asks.
-    // With QRIX_OUTPUT=lean the caller gets differences meanwhile.
-    LeanBegin();
+    // The caller's rows 1-24 follow the operator's screen meanwhile.
+    LineScreenBegins();
     while (FileList(st) == SelectionEnd::EditTags) {
         for (int i = 0; i < st.tags.NbTag; i++)
             std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
         TagList(st);
     }
-    LeanEnd();
+    LineScreenEnds();
     // The tag list for the BBS.
     chcoul(37, 40, 0);
     clrscr();

@@ -1,8 +1,5 @@
-// conio-style key reading shared by every console backend, and the current
-// console.
+// conio-style key reading shared by every console backend.
 #include "platform/console.h"
-
-#include "platform/headless_console.h"
 
 bool Console::kbhit() {
     if (pending_ >= 0) return true;
@@ -33,14 +30,4 @@ int Console::getch() {
             wait_key(100);
         }
     }
-}
-
-static HeadlessConsole g_default_console;
-static Console* g_console = &g_default_console;
-
-Console& TheConsole() {
-    return *g_console;
-}
-void SetConsole(Console* c) {
-    g_console = c ? c : &g_default_console;
 }

@@ -4,6 +4,7 @@
 // ahead among them, are the mirror sessions (tests/door/mirror_session_test).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,12 +77,12 @@ std::vector<size_t> BytesPerWait(Visit& v, const std::vector<std::string>& steps
     std::vector<size_t> at;
     v.line.steps = steps;
     v.line.at_wait = [&](size_t) { at.push_back(v.line.sent.size()); };
-    LeanBegin();
+    LineScreenBegins();
     while (v.line.carrier) {
         while (v.b.FileList() == SelectionEnd::EditTags)
             v.b.TagList();
     }
-    LeanEnd();
+    LineScreenEnds();
     std::vector<size_t> per;
     for (size_t i = 1; i < at.size(); i++)
         per.push_back(at[i] - at[i - 1]);
@@ -119,30 +120,85 @@ INSTANTIATE_TEST_SUITE_P(Modes, LeanBurst, ::testing::Values(0, 1),
                              return std::string(p.param ? "Avatar" : "Ansi");
                          });
 
-TEST(Lean, OffInLocalModeAndByDefault) {
-    {
-        DoorEnv env(true, 0);
-        LeanBegin();
-        EXPECT_FALSE(LeanActive());
-    }
-    LineModeGuard g(Charset::kCp437, OutputMode::kLean);
-    DoorEnv env(false, 0);
-    LeanBegin();
-    EXPECT_FALSE(LeanActive());
+TEST(Lean, OffByDefault) {
+    DoorEnv env(true, 0);
+    LineScreenBegins();
+    position(5, 5);
+    EXPECT_EQ(env.line.sent, "\x1b[5;5H");
+    LineWaiting();
+    LineScreenEnds();
+    EXPECT_EQ(env.line.sent, "\x1b[5;5H");
 }
 
 TEST(Lean, OutputIsExactAgainAfterBrowsing) {
     LineModeGuard g(Charset::kCp437, OutputMode::kLean);
     DoorEnv env(true, 0);
-    LeanBegin();
-    ASSERT_TRUE(LeanActive());
+    LineScreenBegins();
     position(5, 5);
     EXPECT_EQ(env.line.sent, "");
-    LeanEnd();
-    EXPECT_FALSE(LeanActive());
+    LineScreenEnds();
+    EXPECT_EQ(env.line.sent, "\x1b[5;5H");
     env.line.sent.clear();
     cls();
     EXPECT_EQ(env.line.sent, "\x1b[2J");
 }
+
+// The encoder alone: the bytes it chooses for a pair of screens.
+struct FrameCase {
+    const char* what;
+    bool avatar;
+    std::function<void(Screen&)> change; // from a blank screen in light grey on black
+    std::string bytes;
+};
+
+const FrameCase kFrames[] = {
+    {"UnchangedScreenGivesNothing", false, [](Screen&) {}, ""},
+    {"UnchangedAvatarScreenGivesNothing", true, [](Screen&) {}, ""},
+    {"BlankRunToTheRowsEndIsOneErase", false,
+     [](Screen& s) {
+         for (int x = 9; x < 80; x++)
+             s.at(x, 4) = Cell{' ', 0x10};
+     },
+     "\x1b[5;10H\x1b[0;30;44m\x1b[K"},
+    {"FourEqualCharactersAreOneRepeat", true,
+     [](Screen& s) {
+         for (int x = 20; x < 24; x++)
+             s.at(x, 2) = Cell{'#', 0x0E};
+     },
+     std::string("\x16\x08\x03\x15\x16\x01\x0E\x19#\x04")},
+    {"ThreeEqualCharactersAreSentAsThey", true,
+     [](Screen& s) {
+         for (int x = 20; x < 23; x++)
+             s.at(x, 2) = Cell{'#', 0x0E};
+     },
+     std::string("\x16\x08\x03\x15\x16\x01\x0E###")},
+    {"ACellNextToTheCursorIsReachedByAShortMove", false,
+     [](Screen& s) {
+         s.at(0, 0) = Cell{'A', 0x07};
+         s.at(3, 0) = Cell{'B', 0x07};
+     },
+     "\x1b[1;1H\x1b[0;37;40mA  B"},
+};
+
+class LeanFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(LeanFrames, BytesChosenForAPairOfScreens) {
+    const FrameCase& c = kFrames[GetParam()];
+    Screen before;
+    before.attr = 7;
+    before.clear();
+    Screen after = before;
+    c.change(after);
+    const LeanScreen last = LeanScreenOf(before);
+    LeanScreen now;
+    const std::string got = LeanFrame(last, after, LeanTarget{}, LeanCodes{c.avatar, false}, &now);
+    EXPECT_EQ(Hex(got), Hex(c.bytes));
+    // Once sent, the same screen again costs nothing.
+    EXPECT_EQ(LeanFrame(now, after, LeanTarget{}, LeanCodes{c.avatar, false}, nullptr), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LeanFrames,
+                         ::testing::Range(0, static_cast<int>(std::size(kFrames))),
+                         [](const auto& p) { return std::string(kFrames[p.param].what); });
 
 } // namespace
