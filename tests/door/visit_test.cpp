@@ -7,7 +7,7 @@
 
 #include "ansi/player.h"
 #include "comm/input.h"
-#include "comm/lean.h"
+#include "comm/output.h"
 #include "comm/linemode.h"
 #include "door/globals.h"
 #include "tests/support/door_env.h"
@@ -27,8 +27,10 @@ TEST(Visit, ResetVisitForgetsWhatAVisitLeft) {
     Area = 7;
     LineProbe(0);
     ASSERT_STREQ(LineCharsetNote(), "CP437 (no answer)");
-    LeanBegin();
-    ASSERT_TRUE(LeanActive());
+    env.line.sent.clear();
+    LineScreenBegins();
+    position(5, 5);
+    ASSERT_EQ(env.line.sent, "") << "the lean sink holds the move";
     env.con.esc_when_empty = false;
     env.line.queue("\x1b[");
     // Waiting with nothing to read, the line goes.
@@ -48,7 +50,14 @@ TEST(Visit, ResetVisitForgetsWhatAVisitLeft) {
     EXPECT_EQ(Area, 1);
     EXPECT_STREQ(LineCharsetNote(), "");
     EXPECT_FALSE(LineSwallow('5')); // no late report awaited
-    EXPECT_FALSE(LeanActive());
+    // The lean sink holds nothing back any more: a code goes out as it is.
+    PORT = 0;
+    AVT_MODE = 0;
+    env.line.sent.clear();
+    position(5, 5);
+    EXPECT_EQ(env.line.sent, "\x1b[5;5H");
+    PORT = -1;
+    AVT_MODE = 1;
     const AnsState play = GetAnsState();
     EXPECT_EQ(play.LIG, 1);
     EXPECT_EQ(play.E, 0);
