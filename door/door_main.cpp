@@ -3,6 +3,7 @@
 // writing the tag list, and the shut-down every path ends in.
 #include "door/door_main.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ansi/player.h"
 #include "browse/selection.h"
@@ -135,6 +137,40 @@ const char* Reason(const char* path, int e) {
     return e ? std::strerror(e) : "cannot be read";
 }
 
+// The start screen's file: QRIX_START_SCREEN, or tag.ans in the door's
+// directory. One that cannot be opened is a frameless screen, and the
+// operator is told where the door looked.
+void StartScreenPath(DoorStorage& st) {
+    const auto& named = TheSettings().start_screen;
+    if (named && !named->empty())
+        std::snprintf(st.filepath, sizeof st.filepath, "%s", named->c_str());
+    else
+        std::snprintf(st.filepath, sizeof st.filepath, "%s/tag.ans", st.HomeDir);
+    UniqueFile f(OpenRead(st.filepath));
+    if (!f) OperatorNote("qrix: no start screen at %s", st.filepath);
+}
+
+// For a DOS path (C:\RA) that was not found and whose drive no
+// QRIX_DRIVE_<letter> maps: how to tell the door where the drive is. Empty
+// for any other path (a mapped one is shown as the Linux path it became).
+std::string DosHint(const char* path, int e) {
+    const unsigned char d = static_cast<unsigned char>(path[0]);
+    if (e != ENOENT && e != ENOTDIR) return {};
+    if (!std::isalpha(d) || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return {};
+    const char letter = static_cast<char>(std::toupper(d));
+    if (TheSettings().DriveRoot(letter)) return {};
+    return std::string(" (a DOS path: set QRIX_DRIVE_") + letter + " to the directory that is drive " +
+           letter + ":)";
+}
+
+// ENOENT or ENOTDIR when nothing is found at `path`, else 0.
+int NotFound(const char* path) {
+    struct stat sb;
+    const std::string p = FindPath(path);
+    if (::stat(p.c_str(), &sb) == 0) return 0;
+    return errno == ENOENT || errno == ENOTDIR ? errno : 0;
+}
+
 SelectionEnd FileList(DoorStorage& st) {
     return Selection(st.filenames, st.n, kFileListLayout, st.FileBasePath, st.files, &st.tags);
 }
@@ -152,6 +188,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     ResetVisit();
     if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
     SetLineSettings(ReadLineSettings());
+    NoteMisreadSettings(TheSettings());
     std::strcpy(st.bbsdir, ".");
     const Settings& cfg = TheSettings();
     const char* arg = cfg.arg ? cfg.arg->c_str() : nullptr;
@@ -218,7 +255,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     cls();
     std::snprintf(st.filepath, sizeof st.filepath, "%s/pexil.fnt", st.HomeDir);
     Font(st.filepath);
-    std::snprintf(st.filepath, sizeof st.filepath, "%s/tag.ans", st.HomeDir);
+    StartScreenPath(st);
     Ansi(st.filepath);
     StatusLine(st);
     // The caller's character set at the right end (short of the last cell,
@@ -230,7 +267,9 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     // Where the file database is.
     errno = 0;
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
-        OperatorNote("qrix: configuration %s: %s", st.cfgpath, Reason(st.cfgpath, errno));
+        const char* why = Reason(st.cfgpath, errno);
+        OperatorNote("qrix: configuration %s: %s%s", st.cfgpath, why,
+                     DosHint(st.cfgpath, NotFound(st.cfgpath)).c_str());
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
         Shutdown(st);
         return 0;
@@ -242,7 +281,8 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         const int e = errno;
         const std::string hdr =
             std::string(st.FileBasePath) + "/hdr/fdb" + std::to_string(Area) + ".hdr";
-        OperatorNote("qrix: file database %s: %s", hdr.c_str(), Reason(hdr.c_str(), e));
+        OperatorNote("qrix: file database %s: %s%s", hdr.c_str(), Reason(hdr.c_str(), e),
+                     DosHint(hdr.c_str(), NotFound(hdr.c_str())).c_str());
         return FailCleared(st, "La base de fichiers RA est introuvable!");
     }
     // The tags so far, and the names to show.
@@ -272,7 +312,19 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
                       unread);
         note = kept;
     } else if (CompileTagList(st.FileBasePath, &st.tags) != 0) {
-        note = "\n\nErreur - taglist.ra could not be written: your tags were not saved.";
+        const int e = errno;
+        char cwd[PATH_MAX];
+        std::string at = FindPath("taglist.ra");
+        if (at.find('/') != std::string::npos) at = "taglist.ra";
+        if (getcwd(cwd, sizeof cwd)) at = std::string(cwd) + "/" + at;
+        const char* why = e ? std::strerror(e) : "cannot be written";
+        std::snprintf(kept, sizeof kept,
+                      "\n\nErreur - taglist.ra could not be written: your tags were not saved.\n"
+                      "%s: %s",
+                      at.c_str(), why);
+        OperatorNote("qrix: tag list %s: %s: the tags of this visit were not saved", at.c_str(),
+                     why);
+        note = kept;
     }
     Shutdown(st, note);
     return 0;

@@ -1,43 +1,83 @@
-// The door's settings, read once: one table row per environment variable.
+// The door's settings, read once: one table row per environment variable,
+// each with the values it understands and what is used instead of any other.
 #include "platform/settings.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/notes.h"
 
 extern char** environ;
 
 namespace {
 
-// A whole decimal number in [lo, hi], or `fallback`.
-long Number(const char* v, long lo, long hi, long fallback) {
+// A whole decimal number in [lo, hi] into `out`; false (out untouched) for
+// anything else.
+bool Number(const char* v, long lo, long hi, long& out) {
     char* end = nullptr;
+    errno = 0;
     long n = std::strtol(v, &end, 10);
-    if (end == v || *end != 0 || n < lo || n > hi) return fallback;
-    return n;
+    if (end == v || *end != 0 || errno == ERANGE || n < lo || n > hi) return false;
+    out = n;
+    return true;
 }
 
+// One of `words` into `out`, spelt in any case and with or without '-' or
+// '_' (UTF-8, utf-8, UTF8 and utf8 are one word); `out` then holds the word
+// as the table spells it. False for anything else.
+bool Word(const char* v, std::initializer_list<const char*> words, std::optional<std::string>& out) {
+    std::string key;
+    for (const char* p = v; *p && key.size() < 32; p++)
+        if (*p != '-' && *p != '_') key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (const char* w : words)
+        if (key == w) {
+            out = w;
+            return true;
+        }
+    return false;
+}
+
+// A setting: its variable, how it takes a value (false: not understood, the
+// setting keeps its default), and the default as the operator is told it.
 struct Row {
     const char* name;
-    void (*take)(Settings& s, const char* value);
+    bool (*take)(Settings& s, const char* value);
+    const char* instead;
 };
 
 const Row kRows[] = {
-    {"RA", [](Settings& s, const char* v) { s.ra = v; }},
-    {"TERM", [](Settings& s, const char* v) { s.term = v; }},
-    {"QRIX_CONSOLE", [](Settings& s, const char* v) { s.console = v; }},
+    {"RA", [](Settings& s, const char* v) { return s.ra = v, true; }, nullptr},
+    {"TERM", [](Settings& s, const char* v) { return s.term = v, true; }, nullptr},
+    {"QRIX_CONSOLE", [](Settings& s, const char* v) { return s.console = v, true; }, nullptr},
     {"QRIX_TAGLIST_RECNO_BASE",
-     [](Settings& s, const char* v) { s.taglist_recno_base = std::strcmp(v, "1") == 0 ? 1 : 0; }},
-    {"QRIX_TELNET_WAIT",
-     [](Settings& s, const char* v) { s.telnet_wait_s = Number(v, 1, 86400, 0); }},
+     [](Settings& s, const char* v) {
+         // Exactly 0 or 1: a list's numbering is no place for guesses.
+         if (std::strcmp(v, "0") != 0 && std::strcmp(v, "1") != 0) return false;
+         s.taglist_recno_base = v[0] - '0';
+         return true;
+     },
+     "0"},
+    {"QRIX_TELNET_WAIT", [](Settings& s, const char* v) { return Number(v, 1, 86400, s.telnet_wait_s); },
+     "300"},
     {"QRIX_IDLE_SECONDS",
-     [](Settings& s, const char* v) { s.idle_seconds = Number(v, 0, 7 * 86400, 0); }},
-    {"QRIX_CHARSET", [](Settings& s, const char* v) { s.charset = v; }},
-    {"QRIX_OUTPUT", [](Settings& s, const char* v) { s.output = v; }},
+     [](Settings& s, const char* v) { return Number(v, 0, 7 * 86400, s.idle_seconds); },
+     "0 (no limit)"},
+    {"QRIX_CHARSET", [](Settings& s, const char* v) { return Word(v, {"cp437", "utf8", "auto"}, s.charset); },
+     "cp437"},
+    {"QRIX_OUTPUT", [](Settings& s, const char* v) { return Word(v, {"exact", "lean"}, s.output); },
+     "exact"},
+    {"QRIX_START_SCREEN", [](Settings& s, const char* v) { return s.start_screen = v, true; },
+     nullptr},
     {"QRIX_KEYS",
      [](Settings& s, const char* v) {
-         s.keys = std::strcmp(v, "full") == 0 ? KeySet::kFull : KeySet::kClassic;
-     }},
+         std::optional<std::string> w;
+         if (!Word(v, {"classic", "full"}, w)) return false;
+         s.keys = *w == "full" ? KeySet::kFull : KeySet::kClassic;
+         return true;
+     },
+     "classic"},
 };
 
 // The variables whose names carry a number or a letter.
@@ -101,17 +141,35 @@ Settings ReadSettings(int argc, const char* const* argv) {
         const char* eq = std::strchr(*e, '=');
         if (!eq) continue;
         const size_t nlen = static_cast<size_t>(eq - *e);
+        const char* value = eq + 1;
         bool known = false;
         for (const Row& r : kRows) {
-            if (std::strlen(r.name) == nlen && std::strncmp(r.name, *e, nlen) == 0) {
-                r.take(s, eq + 1);
-                known = true;
-                break;
-            }
+            if (std::strlen(r.name) != nlen || std::strncmp(r.name, *e, nlen) != 0) continue;
+            known = true;
+            // An empty value is a setting left unset.
+            if (r.instead && !*value) break;
+            if (!r.take(s, value) && s.misread.size() < kMaxMisread)
+                s.misread.push_back({r.name, std::string(value).substr(0, 64), r.instead});
+            break;
         }
-        if (!known) TakeFamily(s, *e, nlen, eq + 1);
+        if (!known) TakeFamily(s, *e, nlen, value);
     }
     return s;
+}
+
+std::vector<std::string> SettingNames() {
+    std::vector<std::string> v;
+    for (const Row& r : kRows)
+        v.push_back(r.name);
+    v.push_back("QRIX_PORT");
+    v.push_back("QRIX_DRIVE_");
+    return v;
+}
+
+void NoteMisreadSettings(const Settings& s) {
+    for (const MisreadSetting& m : s.misread)
+        OperatorNote("qrix: setting %s=%s not understood: %s is used instead", m.name,
+                     m.value.c_str(), m.instead);
 }
 
 const Settings& TheSettings() {

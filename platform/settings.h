@@ -4,12 +4,23 @@
 // from the environment.
 //
 // A new setting is one field below and one row in the table of
-// settings.cpp.
+// settings.cpp, which says the values it understands and what is used
+// instead of any other (the operator is told), and one entry in the manual
+// page (a test holds the page to the table).
 #pragma once
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+// A value a setting did not understand, and what the door uses instead.
+struct MisreadSetting {
+    const char* name;
+    std::string value; // cut to 64 characters
+    const char* instead;
+};
+constexpr size_t kMaxMisread = 16;
 
 // QRIX_KEYS: which keys the browser acts on. Classic is the door's own
 // keys and nothing else; full adds the keys that find files (search, new
@@ -35,6 +46,12 @@ struct Settings {
     // they mean).
     std::optional<std::string> charset; // QRIX_CHARSET
     std::optional<std::string> output;  // QRIX_OUTPUT
+    // QRIX_START_SCREEN: the start screen's file (unset: tag.ans in the
+    // door's directory).
+    std::optional<std::string> start_screen;
+    // The values the settings did not understand, in the environment's
+    // order.
+    std::vector<MisreadSetting> misread;
 
     // The finding and information keys are on (QRIX_KEYS=full).
     bool FullKeys() const { return keys == KeySet::kFull; }
@@ -52,6 +69,13 @@ int16_t ParsePort(const char* s);
 // Reads the command line (argv[0] is not read; argc may be 0) and the
 // process's environment.
 Settings ReadSettings(int argc, const char* const* argv);
+
+// Every variable of the table, and the prefixes of the families
+// (QRIX_PORT<n>, QRIX_DRIVE_<letter>).
+std::vector<std::string> SettingNames();
+// One operator's note per value a setting did not understand: the setting,
+// the value, and what is used instead.
+void NoteMisreadSettings(const Settings& s);
 
 // The settings in force. Until SetSettings is called, the environment as it
 // was at the first call.

@@ -593,8 +593,16 @@ void TermConsole::present() {
         cols_ = COLS;
         full_ = true;
     }
-    int h = rows_ < Screen::H ? rows_ : Screen::H;
-    int w = cols_ < Screen::W ? cols_ : Screen::W;
+    const int w = cols_ < Screen::W ? cols_ : Screen::W;
+    // On a terminal smaller than the screen, the status line (the screen's
+    // last row, the one that says how to quit) keeps the terminal's last
+    // row and the row above it says what is not shown; the screen's upper
+    // rows fill the rest. A terminal taller than the screen has the notice
+    // below the status line.
+    const bool small = rows_ < Screen::H || cols_ < Screen::W;
+    const int notice_row = !small ? -1 : rows_ > Screen::H ? Screen::H : rows_ - 2;
+    const int status_row = rows_ >= Screen::H ? Screen::H - 1 : rows_ - 1;
+    const int h = !small || rows_ > Screen::H ? Screen::H - 1 : notice_row > 0 ? notice_row : 0;
     if (full_) {
         werase(stdscr);
         clearok(curscr, TRUE);
@@ -604,20 +612,29 @@ void TermConsole::present() {
             const Cell& c = scr.cells[y][x];
             if (full_ || !(c == last_.cells[y][x])) DrawCell(x, y, c);
         }
+    for (int x = 0; x < w && status_row >= 0; x++) {
+        const Cell& c = scr.cells[Screen::H - 1][x];
+        if (full_ || !(c == last_.cells[Screen::H - 1][x])) DrawCell(x, status_row, c);
+    }
     std::memcpy(last_.cells, scr.cells, sizeof last_.cells);
     full_ = false;
-    if (rows_ < Screen::H || cols_ < Screen::W) {
-        // What does not fit is cut off; the operator is told on the last
-        // line, drawn over the screen each time.
+    if (small && notice_row >= 0) {
+        // Drawn over the screen each time, cut to the terminal's width.
+        char hidden[64] = "";
+        if (h == Screen::H - 2)
+            std::snprintf(hidden, sizeof hidden, "line %d", h + 1);
+        else if (h < Screen::H - 1)
+            std::snprintf(hidden, sizeof hidden, "lines %d-%d", h + 1, Screen::H - 1);
+        if (w < Screen::W)
+            std::snprintf(hidden + std::strlen(hidden), sizeof hidden - std::strlen(hidden),
+                          "%scolumns %d-%d", hidden[0] ? ", " : "", w + 1, Screen::W);
         char note[160];
-        std::snprintf(
-            note, sizeof note,
-            "qrix: this terminal is %dx%d, the door needs 80x25: part of the screen is not shown",
-            cols_, rows_);
+        std::snprintf(note, sizeof note, "qrix: this terminal is %dx%d, the door needs 80x25: %s %s",
+                      cols_, rows_, hidden, "not shown");
         char line[Screen::W + 1];
         std::snprintf(line, sizeof line, "%-*.*s", w, w, note);
         wattr_set(stdscr, A_REVERSE, 0, nullptr);
-        mvwaddnstr(stdscr, rows_ - 1, 0, line, w);
+        mvwaddnstr(stdscr, notice_row, 0, line, w);
         wattr_set(stdscr, A_NORMAL, 0, nullptr);
     }
 
@@ -628,7 +645,10 @@ void TermConsole::present() {
     }
     int cx = scr.cx - 1, cy = scr.cy - 1;
     if (cx >= w) cx = w - 1;
-    if (cy >= h) cy = h - 1;
+    if (cy == Screen::H - 1)
+        cy = status_row;
+    else if (cy >= h)
+        cy = h - 1;
     if (cx < 0) cx = 0;
     if (cy < 0) cy = 0;
     wmove(stdscr, cy, cx);

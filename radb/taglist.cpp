@@ -287,5 +287,10 @@ int CompileTagList(const char* FileBasePath, const TagTable* tags) {
     if (target.find('/') != std::string::npos) target = kTagFile;
     const size_t bytes = static_cast<size_t>(count) * kTagRecord;
     if (ReplaceFile(target, buf, bytes)) return 0;
-    return RewriteInPlace(target, buf, bytes) ? 0 : 1;
+    // errno says why: the new file's failure, unless there was a list to
+    // rewrite in place and that failed too.
+    const int first = errno;
+    if (RewriteInPlace(target, buf, bytes)) return 0;
+    if (errno == ENOENT || errno == 0) errno = first;
+    return 1;
 }

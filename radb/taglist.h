@@ -14,5 +14,6 @@ constexpr int kTagRecord = 50;
 // be replaced, and `why` gets its path and the reason.
 int ReadTagList(TagTable* tags, char* why = nullptr, size_t whylen = 0);
 // Writes the first tags->NbTag tags, completed from their header records. Returns
-// 0, or 1 when the list could not be written (the old list then stays).
+// 0, or 1 when the list could not be written (the old list then stays;
+// errno says why).
 int CompileTagList(const char* FileBasePath, const TagTable* tags);

@@ -247,7 +247,8 @@ TEST(CallerCharset, SettingsFromTheEnvironment) {
         {"cp437", "exact", Charset::kCp437, OutputMode::kExact},
         {"utf8", "lean", Charset::kUtf8, OutputMode::kLean},
         {"auto", nullptr, Charset::kAuto, OutputMode::kExact},
-        {"UTF-8", "fast", Charset::kCp437, OutputMode::kExact},
+        {"UTF-8", "fast", Charset::kUtf8, OutputMode::kExact},
+        {"latin1", "LEAN", Charset::kCp437, OutputMode::kLean},
     };
     for (const Case& c : cases) {
         rec::ScopedEnv a("QRIX_CHARSET", c.cs);

@@ -535,6 +535,7 @@ struct WriteFault {
     LineKind line;
     std::function<void(E2eBbs&, DoorProcess&)> before; // before the door starts
     std::function<void(E2eBbs&)> after;                // once it has ended
+    const char* reason;                                // strerror of the failure
 };
 
 void PrintTo(const WriteFault& f, std::ostream* os) {
@@ -561,6 +562,12 @@ TEST_P(TagListNotWritten, KeepsTheOldListAndTellsTheOperator) {
     EXPECT_TRUE(v.has(kNotSaved)) << "the operator was not told; the operator's screen:\n"
                                   << v.dump();
     EXPECT_NE(v.after.find(kNotSaved), std::string::npos) << v.after;
+    // Where and why, after the door's own text.
+    const std::string where = b.bbs.nodedir + "/taglist.ra: " + f.reason;
+    EXPECT_NE(v.after.find(std::string(kNotSaved) + ": your tags were not saved.\n" + where),
+              std::string::npos)
+        << v.after;
+    EXPECT_NE(v.after.find("qrix: tag list " + where), std::string::npos) << v.after;
     EXPECT_FALSE(HasScratch(b.bbs.nodedir)) << "the failed attempt left its scratch file";
 }
 
@@ -573,10 +580,10 @@ const WriteFault kWriteFaults[] = {
          ASSERT_EQ(chmod(b.bbs.nodedir.c_str(), 0555), 0);
          ASSERT_EQ(chmod(b.bbs.TagListPath().c_str(), 0444), 0);
      },
-     [](E2eBbs& b) { chmod(b.bbs.nodedir.c_str(), 0755); }},
+     [](E2eBbs& b) { chmod(b.bbs.nodedir.c_str(), 0755); }, "Permission denied"},
     // Room for 60 bytes a file: the three records of the new list do not fit.
     {"FullDisk", LineKind::kSocket, [](E2eBbs&, DoorProcess& d) { d.fsize_limit = 60; },
-     [](E2eBbs&) {}},
+     [](E2eBbs&) {}, "File too large"},
     // The same limit set by the shell (ulimit -f), whose signal ends a
     // process that writes past it unless the process ignores it.
     {"FileSizeLimit", LineKind::kDevice,
@@ -584,7 +591,7 @@ const WriteFault kWriteFaults[] = {
          d.fsize_limit = 60;
          d.fsize_signal = true;
      },
-     [](E2eBbs&) {}},
+     [](E2eBbs&) {}, "File too large"},
     // The list is a second name of a file elsewhere, in a directory that
     // takes no new file: rewriting it in place would write that file.
     {"HardLinkInReadOnlyDirectory", LineKind::kDevice,
@@ -597,7 +604,8 @@ const WriteFault kWriteFaults[] = {
          chmod(b.bbs.nodedir.c_str(), 0755);
          EXPECT_TRUE(rec::ReadFile(b.bbs.root / "elsewhere") == Area1Tag(b, 7))
              << "the file behind the link changed";
-     }},
+     },
+     "Permission denied"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fault, TagListNotWritten, testing::ValuesIn(kWriteFaults),

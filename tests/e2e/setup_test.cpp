@@ -120,8 +120,8 @@ TEST(Setup, LocalCallOnStandardIoRunsLocalModeThere) {
     }
 }
 
-// An operator's terminal of 80x24 cuts off the status line: it says so on
-// its last line.
+// An operator's terminal of 80x24: the status line (how to quit) keeps the
+// terminal's last row, and the row above says what is not shown.
 TEST(Setup, SmallOperatorTerminalGetsANotice) {
     E2eBbs b(5);
     DoorProcess d;
@@ -135,7 +135,11 @@ TEST(Setup, SmallOperatorTerminalGetsANotice) {
     d.read_both(c, o);
     VtermScreen op(24, 80);
     op.feed_utf8(o);
-    EXPECT_NE(op.row_text(24).find("qrix: this terminal is 80x24, the door needs 80x25"),
+    EXPECT_EQ(op.row_text(23).find(
+                  "qrix: this terminal is 80x24, the door needs 80x25: lines 23-24 not shown"),
+              0u)
+        << op.row_text(23);
+    EXPECT_NE(op.row_text(24).find("Test Caller of Pty Town (38400 bps) - Area #1"),
               std::string::npos)
         << op.row_text(24);
     EXPECT_NE(op.row_text(3).find("FILE0001.ZIP"), std::string::npos);

@@ -254,16 +254,19 @@ TEST_F(TermConsoleTest, CursorFollowsTheModelAndItsVisibility) {
 TEST_F(TermConsoleTest, SmallerTerminalShowsWhatFits) {
     Open("xterm", 10, 40);
     Put(con_->scr, 0, 0, "top left", 0x07);
-    Put(con_->scr, 36, 8, "edge of it", 0x07);
+    Put(con_->scr, 36, 7, "edge of it", 0x07);
     Put(con_->scr, 50, 20, "unseen", 0x07);
+    Put(con_->scr, 0, 24, "the status line", 0x1E);
     con_->scr.gotoxy(70, 22);
     con_->present();
     VtermScreen vt(10, 40);
     vt.feed_utf8(pty_->drain());
     EXPECT_EQ(vt.row_text(1).substr(0, 8), "top left");
-    EXPECT_EQ(vt.row_text(9).substr(36), "edge");
-    // The last line tells the operator.
-    EXPECT_EQ(vt.row_text(10), "qrix: this terminal is 40x10, the door n");
+    EXPECT_EQ(vt.row_text(8).substr(36), "edge");
+    // The status line keeps the last row; the row above tells the operator.
+    EXPECT_EQ(vt.row_text(9), "qrix: this terminal is 40x10, the door n");
+    EXPECT_EQ(vt.row_text(10).substr(0, 15), "the status line");
+    EXPECT_EQ(vt.cell(0, 9), (Cell{'t', 0x1E}));
 }
 
 TEST_F(TermConsoleTest, LargerTerminalShowsTheScreenTopLeft) {
