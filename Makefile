@@ -86,17 +86,39 @@ deps:
 
 test: test-plain test-sanitize
 
+# Builds in directory $(1) with its whole log in $(1)/build.log: one line
+# when it builds (with the number of warnings, if any), the errors and the
+# log's name when it does not.
+define quiet_build
+	echo "$(1): building (log $(1)/build.log)"; \
+	if ! cmake --build $(1) -j$(JOBS) >$(1)/build.log 2>&1; then \
+	  grep -E -A6 "error|Error [0-9]" $(1)/build.log | head -80; \
+	  echo "$(1): the build failed; the whole log is $(1)/build.log"; exit 1; \
+	fi; \
+	w=$$(grep -c "warning:" $(1)/build.log); \
+	[ "$$w" = 0 ] || echo "$(1): $$w warnings, in $(1)/build.log"
+endef
+
+# Runs ctest in directory $(1) with the environment $(2): progress, the
+# failed tests' output and ctest's summary on the terminal (the summary
+# last), everything in $(1)/test.log; fails when ctest fails.
+define quiet_ctest
+	rm -f $(1)/test.rc; \
+	{ cd $(1) && $(2) ctest -j$(JOBS) --output-on-failure --timeout $(3) 2>&1; echo $$? >test.rc; } \
+	  | awk -v logfile=$(1)/test.log -v name=$(1) -f tools/testlog.awk; \
+	rc=$$(cat $(1)/test.rc 2>/dev/null || echo 1); exit $$rc
+endef
+
 test-plain: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRIX_TESTS=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j$(JOBS)
-	@cd build && ctest -j$(JOBS) --progress --output-on-failure --timeout 600
+	@$(call quiet_build,build)
+	@$(call quiet_ctest,build,,600)
 
 test-sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQRIX_SANITIZE=ON -DQRIX_TESTS=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-asan -j$(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest -j$(JOBS) --progress --output-on-failure --timeout 900
+	@$(call quiet_build,build-asan)
+	@$(call quiet_ctest,build-asan,ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1,900)
 
 # The demo BBS is built under build/ from demo/: configuration, one file area,
 # the door's directory with its start screen and fonts, and a node directory.

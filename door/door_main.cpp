@@ -159,8 +159,8 @@ std::string DosHint(const char* path, int e) {
     if (!std::isalpha(d) || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return {};
     const char letter = static_cast<char>(std::toupper(d));
     if (TheSettings().DriveRoot(letter)) return {};
-    return std::string(" (a DOS path: set QRIX_DRIVE_") + letter + " to the directory that is drive " +
-           letter + ":)";
+    return std::string(" (a DOS path: set QRIX_DRIVE_") + letter +
+           " to the directory that is drive " + letter + ":)";
 }
 
 // ENOENT or ENOTDIR when nothing is found at `path`, else 0.

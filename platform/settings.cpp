@@ -27,10 +27,12 @@ bool Number(const char* v, long lo, long hi, long& out) {
 // One of `words` into `out`, spelt in any case and with or without '-' or
 // '_' (UTF-8, utf-8, UTF8 and utf8 are one word); `out` then holds the word
 // as the table spells it. False for anything else.
-bool Word(const char* v, std::initializer_list<const char*> words, std::optional<std::string>& out) {
+bool Word(const char* v, std::initializer_list<const char*> words,
+          std::optional<std::string>& out) {
     std::string key;
     for (const char* p = v; *p && key.size() < 32; p++)
-        if (*p != '-' && *p != '_') key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        if (*p != '-' && *p != '_')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     for (const char* w : words)
         if (key == w) {
             out = w;
@@ -59,14 +61,20 @@ const Row kRows[] = {
          return true;
      },
      "0"},
-    {"QRIX_TELNET_WAIT", [](Settings& s, const char* v) { return Number(v, 1, 86400, s.telnet_wait_s); },
-     "300"},
+    {"QRIX_TELNET_WAIT",
+     [](Settings& s, const char* v) { return Number(v, 1, 86400, s.telnet_wait_s); }, "300"},
     {"QRIX_IDLE_SECONDS",
      [](Settings& s, const char* v) { return Number(v, 0, 7 * 86400, s.idle_seconds); },
      "0 (no limit)"},
-    {"QRIX_CHARSET", [](Settings& s, const char* v) { return Word(v, {"cp437", "utf8", "auto"}, s.charset); },
+    {"QRIX_CHARSET",
+     [](Settings& s, const char* v) {
+         return Word(v, {"cp437", "utf8", "auto"}, s.charset);
+     },
      "cp437"},
-    {"QRIX_OUTPUT", [](Settings& s, const char* v) { return Word(v, {"exact", "lean"}, s.output); },
+    {"QRIX_OUTPUT",
+     [](Settings& s, const char* v) {
+         return Word(v, {"exact", "lean"}, s.output);
+     },
      "exact"},
     {"QRIX_START_SCREEN", [](Settings& s, const char* v) { return s.start_screen = v, true; },
      nullptr},

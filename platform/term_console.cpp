@@ -629,8 +629,9 @@ void TermConsole::present() {
             std::snprintf(hidden + std::strlen(hidden), sizeof hidden - std::strlen(hidden),
                           "%scolumns %d-%d", hidden[0] ? ", " : "", w + 1, Screen::W);
         char note[160];
-        std::snprintf(note, sizeof note, "qrix: this terminal is %dx%d, the door needs 80x25: %s %s",
-                      cols_, rows_, hidden, "not shown");
+        std::snprintf(note, sizeof note,
+                      "qrix: this terminal is %dx%d, the door needs 80x25: %s %s", cols_, rows_,
+                      hidden, "not shown");
         char line[Screen::W + 1];
         std::snprintf(line, sizeof line, "%-*.*s", w, w, note);
         wattr_set(stdscr, A_REVERSE, 0, nullptr);

@@ -43,9 +43,9 @@ size_t Count(const std::string& s, const std::string& what) {
 TEST(Notes, SettingsSayWhatTheyDidNotUnderstand) {
     E2eBbs b(5, "\x1b[1;1H\xdbSTART");
     Visit v = VisitOnce(b, {{"QRIX_OUTPUT", "leen"},
-                      {"QRIX_IDLE_SECONDS", "3s"},
-                      {"QRIX_CHARSET", "UTF-8"},
-                      {"QRIX_TAGLIST_RECNO_BASE", "one"}});
+                            {"QRIX_IDLE_SECONDS", "3s"},
+                            {"QRIX_CHARSET", "UTF-8"},
+                            {"QRIX_TAGLIST_RECNO_BASE", "one"}});
     EXPECT_EQ(v.rc, 0);
     for (const char* want :
          {"qrix: setting QRIX_OUTPUT=leen not understood: exact is used instead\n",
@@ -72,8 +72,7 @@ TEST(Notes, StartScreenFromItsSettingOrOneNoteWhereItIsMissing) {
     } cases[] = {
         {"unset", "", "BESIDE THE DOOR", ""},
         {"named", own, "THE SYSOP'S OWN", ""},
-        {"named, missing", own + ".gone", nullptr,
-         "qrix: no start screen at " + own + ".gone\n"},
+        {"named, missing", own + ".gone", nullptr, "qrix: no start screen at " + own + ".gone\n"},
     };
     for (const Case& c : cases) {
         std::map<std::string, std::string> env;

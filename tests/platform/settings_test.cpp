@@ -85,10 +85,10 @@ TEST(Settings, WordsInTheirUsualSpellings) {
         const char* value;
         const char* taken;
     } cases[] = {
-        {"QRIX_CHARSET", "UTF-8", "utf8"}, {"QRIX_CHARSET", "utf-8", "utf8"},
-        {"QRIX_CHARSET", "UTF8", "utf8"},  {"QRIX_CHARSET", "Utf_8", "utf8"},
+        {"QRIX_CHARSET", "UTF-8", "utf8"},  {"QRIX_CHARSET", "utf-8", "utf8"},
+        {"QRIX_CHARSET", "UTF8", "utf8"},   {"QRIX_CHARSET", "Utf_8", "utf8"},
         {"QRIX_CHARSET", "CP437", "cp437"}, {"QRIX_CHARSET", "cp-437", "cp437"},
-        {"QRIX_CHARSET", "AUTO", "auto"},  {"QRIX_OUTPUT", "Lean", "lean"},
+        {"QRIX_CHARSET", "AUTO", "auto"},   {"QRIX_OUTPUT", "Lean", "lean"},
         {"QRIX_OUTPUT", "EXACT", "exact"},
     };
     for (const Case& c : cases) {
@@ -108,12 +108,9 @@ TEST(Settings, UnknownValuesAreNamedWithWhatIsUsedInstead) {
         const char* value;
         const char* instead;
     } cases[] = {
-        {"QRIX_CHARSET", "latin1", "cp437"},
-        {"QRIX_CHARSET", "utf 8", "cp437"},
-        {"QRIX_OUTPUT", "leen", "exact"},
-        {"QRIX_IDLE_SECONDS", "3s", "0 (no limit)"},
-        {"QRIX_TELNET_WAIT", "0", "300"},
-        {"QRIX_TAGLIST_RECNO_BASE", "2", "0"},
+        {"QRIX_CHARSET", "latin1", "cp437"}, {"QRIX_CHARSET", "utf 8", "cp437"},
+        {"QRIX_OUTPUT", "leen", "exact"},    {"QRIX_IDLE_SECONDS", "3s", "0 (no limit)"},
+        {"QRIX_TELNET_WAIT", "0", "300"},    {"QRIX_TAGLIST_RECNO_BASE", "2", "0"},
     };
     for (const Case& c : cases) {
         ScopedEnv e(c.name, c.value);
@@ -139,20 +136,23 @@ TEST(Settings, TheManualPageHoldsEverySetting) {
     const std::vector<std::string> names = SettingNames();
     for (const std::string& n : names) {
         const bool family = n.back() == '_' || n == "QRIX_PORT";
-        EXPECT_NE(man.find((family ? ".BI " : ".B ") + n + (family ? " " : "\n")), std::string::npos)
+        EXPECT_NE(man.find((family ? ".BI " : ".B ") + n + (family ? " " : "\n")),
+                  std::string::npos)
             << n << " has no entry in docs/qrix.1";
-        EXPECT_NE(readme.find("| `" + n), std::string::npos) << n << " is not in the README's table";
+        EXPECT_NE(readme.find("| `" + n), std::string::npos)
+            << n << " is not in the README's table";
     }
     for (size_t at = man.find("QRIX_"); at != std::string::npos; at = man.find("QRIX_", at + 1)) {
         size_t end = at;
-        while (end < man.size() && (std::isupper(static_cast<unsigned char>(man[end])) ||
-                                    std::isdigit(static_cast<unsigned char>(man[end])) ||
-                                    man[end] == '_'))
+        while (end < man.size() &&
+               (std::isupper(static_cast<unsigned char>(man[end])) ||
+                std::isdigit(static_cast<unsigned char>(man[end])) || man[end] == '_'))
             end++;
         const std::string word = man.substr(at, end - at);
         bool known = false;
         for (const std::string& n : names)
-            known = known || word == n || (word.rfind(n, 0) == 0 && (n == "QRIX_PORT" || n.back() == '_'));
+            known = known || word == n ||
+                    (word.rfind(n, 0) == 0 && (n == "QRIX_PORT" || n.back() == '_'));
         EXPECT_TRUE(known) << "docs/qrix.1 names " << word << ", which the door does not read";
     }
 }
@@ -161,11 +161,13 @@ TEST(Settings, OnlyFullTurnsTheFullKeysOn) {
     struct Case {
         const char* value;
         bool full;
-    } cases[] = {{"full", true},  {"classic", false}, {"", false},
-                 {"FULL", false}, {"full ", false},   {"ful", false}};
+        bool misread;
+    } cases[] = {{"full", true, false}, {"classic", false, false}, {"", false, false},
+                 {"FULL", true, false}, {"full ", false, true},    {"ful", false, true}};
     for (const Case& c : cases) {
         ScopedEnv keys("QRIX_KEYS", c.value);
         EXPECT_EQ(Read({}).FullKeys(), c.full) << '"' << c.value << '"';
+        EXPECT_EQ(Read({}).misread.size(), c.misread ? 1u : 0u) << '"' << c.value << '"';
     }
     EXPECT_FALSE(Read({}).FullKeys());
 }
