@@ -18,7 +18,7 @@ function flush_progress() {
     split($1, part, "/")
     done = part[1] + 0
     total = part[2] + 0
-    showing = $0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ / Skipped /
+    showing = $0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped /
     if (showing) failed++
     step = int(total / 10)
     if (step < 1) step = 1
@@ -30,6 +30,11 @@ function flush_progress() {
         gsub(/ \.\.\.+ */, " ", line)
         print "FAILED: " line
     }
+    next
+}
+
+# ctest's note that it started a test, between the tests' outputs.
+/^ +Start +[0-9]+: / {
     next
 }
 
