@@ -9,12 +9,11 @@
 #include <cstring>
 
 #include "comm/conio.h"
-#include "comm/fossil.h"
 #include "comm/input.h"
 #include "comm/output.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
-#include "platform/stop.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -119,45 +118,20 @@ void Interpreter::EndSequence() {
     E = 0;
 }
 
-// The caller's answer to a pause, taken from the line: 1 a key, -1 q or Q
-// (the play ends), 0 nothing yet. Bytes that make no key (the ESC and "["
-// of a cursor key) are taken as part of the answer still to come.
-int CallerAnswer() {
-    while (Fsl_kbhit()) {
-        const int k = RemoteKey(Fsl_Recv());
-        if (k == kDropped) continue;
-        return k == 255 ? -1 : 1;
-    }
-    return 0;
-}
-
 // Waits at a full page for the operator or the caller, whoever answers
-// first; the prompt is the operator's only. 1: the play must end (the
-// operator's Esc, the caller's q, the caller gone, or the door told to
-// stop). Without an operator's terminal the play goes on at once and no
-// prompt is drawn.
+// first; the prompt is the operator's only. The answer is a key as the
+// browser reads it (Input): a caller's escape sequence answers whole, and a
+// terminal's cursor position report answers nothing. 1: the play must end
+// (the operator's Esc, the caller's q, the caller gone, the door told to
+// stop, or the idle limit). Without an operator's terminal the play goes on
+// at once and no prompt is drawn.
 int Interpreter::PauseCheck(const char* prompt) {
     if (PAGE != kLines) return 0;
     Console& con = TheConsole();
     if (con.has_terminal()) {
         blok(0, 24, prompt, kPromptAttr);
         con.present();
-        for (;;) {
-            if (FslCD() || StopRequested()) return 1;
-            if (con.kbhit()) {
-                int k = getch();
-                if (k == kEsc) return 1;
-                // An extended key comes as 0 and its scan code: the scan
-                // code belongs to this answer too, not to whoever reads
-                // keys next.
-                if (k == 0) getch();
-                break;
-            }
-            const int answer = CallerAnswer();
-            if (answer < 0) return 1;
-            if (answer > 0) break;
-            con.wait_key(100);
-        }
+        if (Input() == kKeyQuit) return 1;
         DeleteLine(25);
     }
     PAGE = 0;

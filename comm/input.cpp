@@ -147,6 +147,10 @@ void ResetInput() {
     g_idle_over = false;
 }
 
+bool IdleOver() {
+    return g_idle_over;
+}
+
 int Input() {
     const long long idle_ms = TheSettings().idle_seconds * 1000LL;
     long long last = NowMs(); // the last sign of life from either side

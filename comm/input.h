@@ -7,6 +7,8 @@
 int Input();
 // Forgets a caller's escape sequence left half read (a new visit).
 void ResetInput();
+// The visit ran into QRIX_IDLE_SECONDS: Input() gives only quit from then on.
+bool IdleOver();
 
 // The remote byte map: kDropped for a byte that is dropped (ESC and "["),
 // else the key code of a byte from the caller.

@@ -19,6 +19,7 @@
 #include "browse/showdesc.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
+#include "comm/input.h"
 #include "comm/linemode.h"
 #include "comm/output.h"
 #include "door/bbsfiles.h"
@@ -257,6 +258,14 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     Font(st.filepath);
     StartScreenPath(st);
     Ansi(st.filepath);
+    // The start screen's pause waited out the idle limit: nothing was
+    // browsed, so the visit ends with the tag list as it was.
+    if (IdleOver()) {
+        chcoul(37, 40, 0);
+        clrscr();
+        Shutdown(st);
+        return 0;
+    }
     StatusLine(st);
     // The caller's character set at the right end (short of the last cell,
     // whose writing would scroll the screen).

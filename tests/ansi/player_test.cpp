@@ -67,6 +67,9 @@ class Play : public ::testing::Test {
 
     void SetUp() override {
         SetConsole(&con);
+        // A pause waits on the line and the keyboard together: each such
+        // wait counts as the console's, which gives up when nobody answers.
+        env.line.on_idle = [this] { con.wait_key(0); };
         ResetPlay();
         clrscr();
     }
@@ -445,7 +448,8 @@ TEST_F(Play, TheCallerAnswersThePause) {
     } cases[] = {
         {"Space", " "},
         {"a cursor key, taken whole", "\x1b[B"},
-        {"ESC and [ alone wait for the key that follows", std::string("\x1b[") + "x"},
+        {"an application-mode cursor key, taken whole", "\x1bOB"},
+        {"a lone ESC waits for the key that follows", "\x1bx"},
     };
     for (auto& c : cases) {
         clrscr();

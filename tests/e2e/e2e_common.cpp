@@ -34,3 +34,12 @@ void E2eBbs::setup(DoorProcess& d, LineKind line, bool avatar, uint16_t baud) {
     d.args = {"1"};
     bbs.WriteExitInfo(baud, "Test Caller", "Pty Town", avatar ? 2 : 0, 1);
 }
+
+std::string BarName(const VtermScreen& s) {
+    for (int r = 2; r <= 24; r++) {
+        const std::string t = s.row_text(r);
+        for (size_t p = t.find("FILE"); p != std::string::npos; p = t.find("FILE", p + 1))
+            if ((s.cell(static_cast<int>(p), r - 1).attr & 0x70) == 0x10) return t.substr(p, 12);
+    }
+    return "";
+}

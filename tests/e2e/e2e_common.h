@@ -23,6 +23,10 @@ struct E2eBbs {
     void setup(DoorProcess& d, LineKind line, bool avatar, uint16_t baud = 38400);
 };
 
+// The file name under the bar on the caller's screen (the bar has a blue
+// background), or "" when none shows.
+std::string BarName(const VtermScreen& s);
+
 // What a person sees of a cell: a blank shows only its background.
 inline bool SameLook(Cell a, Cell b) {
     if (a.ch != b.ch) return false;

@@ -30,17 +30,6 @@ void PrintTo(const KeyCase& k, std::ostream* os) {
     *os << k.name;
 }
 
-// The file name under the bar on the caller's screen (the bar has a blue
-// background), or "" when none shows.
-std::string BarName(const VtermScreen& s) {
-    for (int r = 2; r <= 24; r++) {
-        const std::string t = s.row_text(r);
-        for (size_t p = t.find("FILE"); p != std::string::npos; p = t.find("FILE", p + 1))
-            if ((s.cell(static_cast<int>(p), r - 1).attr & 0x70) == 0x10) return t.substr(p, 12);
-    }
-    return "";
-}
-
 class Keys : public testing::TestWithParam<KeyCase> {
   protected:
     void SetUp() override {
