@@ -1,6 +1,7 @@
-// The browser's screen: where its two windows sit, the colours it draws in,
-// and what a browse ends with. Everything that places or colours the lists
-// is named here once.
+// The browser's screen: where its two windows, the tag column, the status
+// fields and the description pane sit, the colours it draws in, and what a
+// browse ends with. Every place, size and colour the browser draws at is
+// named here once.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,13 @@ struct StatusLayout {
     int size_col, size_line, free_col, free_line, downloads_col, downloads_line;
 };
 constexpr StatusLayout kStatusFields{32, 20, 66, 20, 32, 21};
+
+// The description pane right of the file list: `rows` rows of `width`
+// characters from column `col`, line `top` (1-based).
+struct PaneLayout {
+    int col, top, rows, width;
+};
+constexpr PaneLayout kDescPane{33, 2, 17, 45};
 
 // A colour as chcoul takes it: ANSI foreground 30-37, background 40-47,
 // bright 0 or 1.

@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint8_t kTagMark = 251; // a check mark in the PC character set
 constexpr int kRowBuf = 200;
-constexpr const char* kBlankTag = "            ";
 
 void SetColour(const AnsiColour& c) {
     chcoul(c.fg, c.bg, c.bright);
@@ -48,6 +47,14 @@ struct Browser {
         Blk(x0, y0, shown, a);
         for (int n = static_cast<int>(std::strlen(shown)); n < w; n++)
             envoi(' ', 1);
+    }
+
+    // A row `w` cells wide wiped with blanks in the colour `a`.
+    static void BlankRow(int x0, int y0, int w, int a) {
+        char blank[kRowBuf / 2 + 1];
+        std::memset(blank, ' ', static_cast<size_t>(w));
+        blank[w] = 0;
+        Blk(x0, y0, blank, a);
     }
 
     void DrawTagColumn() {
@@ -200,8 +207,8 @@ struct Browser {
                 for (int j = t; j + 1 < tags->NbTag; j++)
                     tags->entry[j] = tags->entry[j + 1];
                 if (tags->NbTag <= kTagColumn.rows)
-                    Blk(kTagColumn.x0, kTagColumn.y0 + tags->NbTag - 1, kBlankTag,
-                        kPalette.tag_column);
+                    BlankRow(kTagColumn.x0, kTagColumn.y0 + tags->NbTag - 1, kTagColumn.width,
+                             kPalette.tag_column);
                 tags->NbTag--;
                 break;
             }
@@ -221,7 +228,7 @@ struct Browser {
         if (tags->NbTag > 0) tags->NbTag--;
         if (count < height) end--;
         if (end >= count && count != height && top == 0)
-            Blk(kTagColumn.x0, kTagColumn.y0 + end, kBlankTag, kPalette.tag_column);
+            BlankRow(col - 1, line - 1 + end, width, attr); // the row the list vacated
         if (top > 0 && end >= count) {
             top--;
             end--;

@@ -1,6 +1,6 @@
 // The description pane: the start of the long description of the file under
-// the bar, 17 rows of 45 characters at columns 33-77 of rows 2-18, read
-// afresh from the area's description file every time the bar is shown.
+// the bar, in the pane's place and size (kDescPane), read afresh from the
+// area's description file every time the bar is shown.
 #include "browse/showdesc.h"
 
 #include <climits>
@@ -17,33 +17,29 @@
 
 namespace {
 
-constexpr int kPaneCol = 33;
-constexpr int kPaneTop = 2;
-constexpr int kPaneRows = 17;
-constexpr int kPaneWidth = 45;
 constexpr int kTextBuf = 750; // at least 30 zero bytes always follow the text
 constexpr int kTextMax = 720;
 
 void BlankPane() {
     if (AVT_MODE) {
-        // AVATAR clear area: the pane's attribute, 17 rows, 45 columns from the
+        // AVATAR clear area: the pane's attribute, rows and columns from the
         // cursor; the local screen is blanked directly, in the attribute the
         // code gives the caller's, whatever colour is in force.
-        position(kPaneCol, kPaneTop);
-        clrarea(kPalette.pane, kPaneRows, kPaneWidth);
+        position(kDescPane.col, kDescPane.top);
+        clrarea(kPalette.pane, kDescPane.rows, kDescPane.width);
         Screen& scr = TheConsole().scr;
         const uint8_t in_force = scr.attr;
         scr.attr = kPalette.pane;
-        for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
-            gotoxy(kPaneCol, row);
-            for (int i = 0; i < kPaneWidth; i++)
+        for (int row = kDescPane.top; row < kDescPane.top + kDescPane.rows; row++) {
+            gotoxy(kDescPane.col, row);
+            for (int i = 0; i < kDescPane.width; i++)
                 putch(' ');
         }
         scr.attr = in_force;
     } else {
-        for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
-            position(kPaneCol, row);
-            for (int i = 0; i < kPaneWidth; i++)
+        for (int row = kDescPane.top; row < kDescPane.top + kDescPane.rows; row++) {
+            position(kDescPane.col, row);
+            for (int i = 0; i < kDescPane.width; i++)
                 envoi(' ', 1);
         }
     }
@@ -55,9 +51,9 @@ bool IsLineEnd(uint8_t b) {
 
 void WriteText(const uint8_t* buf) {
     int pos = 0;
-    for (int row = kPaneTop; row < kPaneTop + kPaneRows; row++) {
-        position(kPaneCol, row);
-        for (int n = 0; n < kPaneWidth; n++) {
+    for (int row = kDescPane.top; row < kDescPane.top + kDescPane.rows; row++) {
+        position(kDescPane.col, row);
+        for (int n = 0; n < kDescPane.width; n++) {
             // The buffer ends in zeros, so the text always stops inside it.
             if (pos >= kTextBuf - 2) return;
             uint8_t b = buf[pos];
@@ -69,7 +65,7 @@ void WriteText(const uint8_t* buf) {
             envoi(SafeByte(b), 1);
             pos++;
             // A line break right after a full row ends that row, not the next.
-            if (n == kPaneWidth - 1 && IsLineEnd(buf[pos])) pos += 2;
+            if (n == kDescPane.width - 1 && IsLineEnd(buf[pos])) pos += 2;
         }
     }
 }

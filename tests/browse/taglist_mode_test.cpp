@@ -1,6 +1,7 @@
 // The browser in tag-list mode: removal in short and scrolled lists, the
 // last tag, paging by 16, and the keys that do nothing there.
 #include <cstdio>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,24 @@ TEST_P(Tags, RemovalInAShortListWipesTheRowThatFellEmpty) {
     ExpectTagWindow(2, {0, 2, 3, 4}, 1, 1);
     ExpectRow(scr(), 4, 2, "TAG02.ZIP   ", 7); // the bar, taken off on quit
     ExpectRow(scr(), 7, 2, "            ", 7);
+}
+
+TEST_P(Tags, AListElsewhereWipesItsOwnVacatedRow) {
+    // The tag list in a window of its own, away from the tag column.
+    constexpr ListLayout kAway{12, 40, 5, 10, 6, 23, 1};
+    MakeTags(3);
+    for (int i = 0; i < 3; i++)
+        std::memcpy(b.tagnames[i], b.tags[i].Name, 13);
+    for (int row = 3; row <= 19; row++)
+        PaintBoth(row, 2, "############", 0x07);
+    Send("B\r");
+    EXPECT_EQ(Selection(b.tagnames, 3, kAway, b.basepath.c_str(), b.files, &b.tags),
+              SelectionEnd::Done);
+    ExpectTags({0, 2});
+    EXPECT_TRUE(CallerSees(2));
+    ExpectRow(scr(), 7, 40, "            ", 6); // the row the list vacated
+    for (int row = 3; row <= 19; row++)         // the tag column's place untouched
+        ExpectRow(scr(), row, 2, "############", 0x07);
 }
 
 TEST_P(Tags, RemovingTheLastOfAShortListPutsTheBarOnTheNewLast) {
