@@ -7,12 +7,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include "browse/info.h"
 #include "browse/showdesc.h"
+#include "browse/tagtotals.h"
 #include "comm/conio.h"
 #include "comm/input.h"
 #include "comm/output.h"
 #include "platform/bios.h"
 #include "platform/keys.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -278,12 +281,24 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
         b.DrawTagColumn();
     }
 
+    const bool full = TheSettings().FullKeys();
+    InfoKeys info;
+    if (full && !b.FileMode()) DrawTagTotals(basepath, *tags, true);
+
     Next next = Next::Redraw;
     for (;;) {
         if (next == Next::Redraw) b.DrawWindow();
         if (next != Next::Nothing && !b.ShowBar()) return SelectionEnd::NoDescFile;
 
         const int key = Input();
+        if (full) {
+            const FileEntry* under = b.FileMode() && b.count > 0 ? &files[b.Current()] : nullptr;
+            const InfoAnswer a = info.Key(key, b.FileMode(), under, basepath);
+            if (a != InfoAnswer::NotMine) {
+                next = a == InfoAnswer::Done ? Next::Nothing : Next::ShowBar;
+                continue;
+            }
+        }
         switch (key) {
         case kKeyEnter:
         case kKeySpace:
@@ -292,6 +307,7 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
             } else if (b.count == 0) {
                 next = Next::Nothing; // nothing to remove
             } else if (b.Remove()) {
+                if (full) DrawTagTotals(basepath, *tags, false);
                 next = Next::Redraw;
             } else {
                 TheBios().SetCursorShape(0x06, 0x07);
@@ -336,5 +352,7 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
             next = Next::Nothing;
             break;
         }
+        // The details gave way to a list key that draws nothing of its own.
+        if (info.TakeDescriptionBack() && next == Next::Nothing) next = Next::ShowBar;
     }
 }

@@ -99,6 +99,7 @@ int ExitInfo(char* name, char* location, uint16_t* baud) {
     size_t got = std::fread(buf, 1, sizeof buf, f.get());
     le::Bytes b{buf, got};
     le::GetU16(b, 0, baud);
+    BAUD = *baud;
     if (*baud == 0) PORT = -1;
     TakeText(b, 241, name, kNameBuf - 1);
     TakeText(b, 277, location, kLocationBuf - 1);

@@ -4,12 +4,16 @@
 // built into the library are enabled, never one that would start another
 // program. The file is read through our own callbacks, which count the
 // bytes and the time and end the reading at either bound; entry data is
-// skipped, never extracted.
+// skipped, never extracted. The library is loaded the first time a caller
+// asks for a listing, not when the door starts: it brings in much (its XML
+// and Unicode libraries among others) that a visit without a listing never
+// needs.
 #include "radb/archive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -18,6 +22,67 @@
 #include "platform/dosfile.h"
 
 namespace {
+
+// The library's functions the listing calls, looked up once.
+#define QRIX_ARCHIVE_CALLS(X)                                                                      \
+    X(archive_read_new)                                                                            \
+    X(archive_read_free)                                                                           \
+    X(archive_read_support_format_zip)                                                             \
+    X(archive_read_support_format_lha)                                                             \
+    X(archive_read_support_format_rar)                                                             \
+    X(archive_read_support_format_rar5)                                                            \
+    X(archive_read_support_format_7zip)                                                            \
+    X(archive_read_support_format_tar)                                                             \
+    X(archive_read_support_format_raw)                                                             \
+    X(archive_read_support_filter_gzip)                                                            \
+    X(archive_read_support_filter_bzip2)                                                           \
+    X(archive_read_support_filter_xz)                                                              \
+    X(archive_read_set_read_callback)                                                              \
+    X(archive_read_set_seek_callback)                                                              \
+    X(archive_read_set_skip_callback)                                                              \
+    X(archive_read_set_callback_data)                                                              \
+    X(archive_read_open1)                                                                          \
+    X(archive_read_next_header)                                                                    \
+    X(archive_set_error)                                                                           \
+    X(archive_format)                                                                              \
+    X(archive_filter_count)                                                                        \
+    X(archive_filter_code)                                                                         \
+    X(archive_entry_pathname)                                                                      \
+    X(archive_entry_pathname_utf8)                                                                 \
+    X(archive_entry_size_is_set)                                                                   \
+    X(archive_entry_size)                                                                          \
+    X(archive_entry_mtime_is_set)                                                                  \
+    X(archive_entry_mtime)                                                                         \
+    X(archive_entry_filetype)
+
+struct Lib {
+#define QRIX_FIELD(name) decltype(&::name) name = nullptr;
+    QRIX_ARCHIVE_CALLS(QRIX_FIELD)
+#undef QRIX_FIELD
+    bool ok = false;
+};
+
+// nullptr when the library cannot be loaded (or lacks a function).
+const Lib* TheLib() {
+    static const Lib lib = [] {
+        Lib l;
+        void* h = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (!h) return l;
+        bool all = true;
+#define QRIX_LOOK(name)                                                                            \
+    l.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));                                 \
+    all = all && l.name != nullptr;
+        QRIX_ARCHIVE_CALLS(QRIX_LOOK)
+#undef QRIX_LOOK
+        l.ok = all;
+        return l;
+    }();
+    return lib.ok ? &lib : nullptr;
+}
+
+const Lib& L() {
+    return *TheLib();
+}
 
 int64_t Nanos() {
     timespec ts;
@@ -42,7 +107,7 @@ struct Source {
 la_ssize_t ReadCb(struct archive* a, void* data, const void** out) {
     Source* s = static_cast<Source*>(data);
     if (s->Over()) {
-        archive_set_error(a, EFBIG, "bound reached");
+        L().archive_set_error(a, EFBIG, "bound reached");
         return -1;
     }
     int64_t room = s->limits.max_bytes - s->read;
@@ -52,7 +117,7 @@ la_ssize_t ReadCb(struct archive* a, void* data, const void** out) {
         ssize_t got = ::read(s->fd, s->buf, want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            archive_set_error(a, errno, "read error");
+            L().archive_set_error(a, errno, "read error");
             return -1;
         }
         s->read += got;
@@ -77,18 +142,18 @@ la_int64_t SkipCb(struct archive*, void* data, la_int64_t request) {
 
 // The formats looked for first: archives, under any of the decompressors.
 void ArchiveFormats(struct archive* a) {
-    archive_read_support_format_zip(a);
-    archive_read_support_format_lha(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_tar(a);
+    L().archive_read_support_format_zip(a);
+    L().archive_read_support_format_lha(a);
+    L().archive_read_support_format_rar(a);
+    L().archive_read_support_format_rar5(a);
+    L().archive_read_support_format_7zip(a);
+    L().archive_read_support_format_tar(a);
 }
 
 void Decompressors(struct archive* a) {
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
+    L().archive_read_support_filter_gzip(a);
+    L().archive_read_support_filter_bzip2(a);
+    L().archive_read_support_filter_xz(a);
 }
 
 const char* FormatName(int code) {
@@ -124,25 +189,25 @@ const char* FilterName(int code) {
 
 // The outermost decompressor, or ARCHIVE_FILTER_NONE.
 int OuterFilter(struct archive* a) {
-    int n = archive_filter_count(a);
-    return n > 1 ? archive_filter_code(a, n - 2) : ARCHIVE_FILTER_NONE;
+    int n = L().archive_filter_count(a);
+    return n > 1 ? L().archive_filter_code(a, n - 2) : ARCHIVE_FILTER_NONE;
 }
 
 void Take(struct archive_entry* e, ArchiveItem* it) {
-    const char* name = archive_entry_pathname(e);
-    if (!name) name = archive_entry_pathname_utf8(e);
+    const char* name = L().archive_entry_pathname(e);
+    if (!name) name = L().archive_entry_pathname_utf8(e);
     if (!name) name = "?";
     it->name.assign(name, strnlen(name, kMaxItemName));
-    it->size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-    it->has_mtime = archive_entry_mtime_is_set(e) != 0;
-    it->mtime = it->has_mtime ? archive_entry_mtime(e) : 0;
-    it->dir = archive_entry_filetype(e) == AE_IFDIR;
+    it->size = L().archive_entry_size_is_set(e) ? L().archive_entry_size(e) : -1;
+    it->has_mtime = L().archive_entry_mtime_is_set(e) != 0;
+    it->mtime = it->has_mtime ? L().archive_entry_mtime(e) : 0;
+    it->dir = L().archive_entry_filetype(e) == AE_IFDIR;
 }
 
 struct Reader {
-    struct archive* a = archive_read_new();
+    struct archive* a = L().archive_read_new();
     ~Reader() {
-        if (a) archive_read_free(a);
+        if (a) L().archive_read_free(a);
     }
 };
 
@@ -158,14 +223,14 @@ bool Attempt(int fd, const ArchiveLimits& limits, bool raw, ArchiveListing* out)
     if (!r.a) return false;
     Decompressors(r.a);
     if (raw)
-        archive_read_support_format_raw(r.a);
+        L().archive_read_support_format_raw(r.a);
     else
         ArchiveFormats(r.a);
-    archive_read_set_read_callback(r.a, ReadCb);
-    archive_read_set_seek_callback(r.a, SeekCb);
-    archive_read_set_skip_callback(r.a, SkipCb);
-    archive_read_set_callback_data(r.a, src.get());
-    if (archive_read_open1(r.a) != ARCHIVE_OK) {
+    L().archive_read_set_read_callback(r.a, ReadCb);
+    L().archive_read_set_seek_callback(r.a, SeekCb);
+    L().archive_read_set_skip_callback(r.a, SkipCb);
+    L().archive_read_set_callback_data(r.a, src.get());
+    if (L().archive_read_open1(r.a) != ARCHIVE_OK) {
         if (src->over) {
             // The bound ran out before the format was even known.
             out->status = ArchiveStatus::Listed;
@@ -183,11 +248,11 @@ bool Attempt(int fd, const ArchiveLimits& limits, bool raw, ArchiveListing* out)
     bool named = false;
     for (;;) {
         struct archive_entry* e = nullptr;
-        int rc = archive_read_next_header(r.a, &e);
+        int rc = L().archive_read_next_header(r.a, &e);
         if (!named) {
             // The format is known once the first header has been read.
             const char* f = FilterName(OuterFilter(r.a));
-            out->format = raw ? (f ? f : "?") : FormatName(archive_format(r.a));
+            out->format = raw ? (f ? f : "?") : FormatName(L().archive_format(r.a));
             if (!raw && f) out->format += std::string(".") + f;
             named = true;
         }
@@ -220,6 +285,10 @@ ArchiveListing ListArchiveFd(int fd, const ArchiveLimits& limits) {
     ArchiveListing out;
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (!TheLib()) {
+        out.status = ArchiveStatus::NoLister;
+        return out;
+    }
     if (Attempt(fd, limits, false, &out)) return out;
     out = ArchiveListing{};
     if (Attempt(fd, limits, true, &out)) return out;

@@ -24,6 +24,7 @@ enum class ArchiveStatus {
     Listed,     // an archive: `items` is what could be read of it
     NotOnLine,  // no such file, not readable, or no regular file
     NotArchive, // a file, but none of the archive formats read here
+    NoLister,   // the archive library could not be loaded
 };
 
 struct ArchiveListing {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/dosfile.h"
+#include "platform/settings.h"
 #include "radb/le.h"
 
 namespace {
@@ -46,4 +47,11 @@ AreaDirResult AreaDirectory(const char* bbsdir, int area, std::string* dir) {
         if (got < sizeof block) break;
     }
     return AreaDirResult::NoRecord;
+}
+
+std::string BbsDirectory() {
+    const auto& ra = TheSettings().ra;
+    std::string dir = MapDosPath(ra ? *ra : std::string("."));
+    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return dir;
 }

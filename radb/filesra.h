@@ -15,3 +15,7 @@ enum class AreaDirResult {
 // The directory field is a DOS path, mapped as every other path is; a
 // trailing separator is dropped. Only whole records are read.
 AreaDirResult AreaDirectory(const char* bbsdir, int area, std::string* dir);
+
+// The BBS's directory as config.ra is looked for in it: RA mapped as a DOS
+// path, without a trailing separator, or "." when RA is not set.
+std::string BbsDirectory();

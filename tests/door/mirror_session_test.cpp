@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archives.h"
 #include "tests/support/mirror_session.h"
 #include "tests/support/text.h"
 
@@ -231,6 +232,118 @@ TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
 INSTANTIATE_TEST_SUITE_P(Random, LineModeSession,
                          ::testing::Range(0, static_cast<int>(std::size(kLineModes))),
                          [](const auto& p) { return std::string(kLineModes[p.param].what); });
+
+// The full key set's information keys in the same sessions: the help
+// window (given back cell for cell after a lone key), the details with the
+// contents of real archives (hostile entry names, a listing longer than the
+// pane, a damaged one, a missing file, one that is no archive) scrolled with
+// PgUp and PgDn, and the tag list's totals; exact and lean, ANSI, ANSI in
+// UTF-8 and AVATAR.
+struct InfoCase {
+    const char* what;
+    bool avatar, utf8;
+};
+const InfoCase kInfoCases[] = {
+    {"Ansi", false, false},
+    {"AnsiUtf8", false, true},
+    {"Avatar", true, false},
+};
+
+// The archives beside area 1's files, found through files.ra.
+void InfoArchives(rec::BbsFixture& bbs, const std::vector<rec::BbsFile>& files) {
+    const std::string dir = bbs.root.path() + "/c/AREA1";
+    rec::MakeDirs(dir);
+    bbs.WriteFilesRa({rec::FilesRaRec(1, "C:\\AREA1")});
+    setenv("QRIX_DRIVE_C", (bbs.root.path() + "/c").c_str(), 1);
+    const std::string ctl = ControlBytes();
+    std::vector<arc::Member> hostile = {
+        {"A" + ctl.substr(0, 16) + ".TXT", "x", 946684800},
+        {"\x1b[2J\x1b[1;31mRED" + ctl.substr(16), "y", 946684800},
+        {"\x81\xDB\xB0\xFE.DAT", std::string(999, 'z'), 0},
+        {std::string(200, 'L'), "", 2000000000},
+    };
+    std::vector<arc::Member> many;
+    for (int i = 0; i < 60; i++)
+        many.push_back({"PART" + std::to_string(i) + ".DAT",
+                        std::string(static_cast<size_t>(i), 'p'), 946684800 + i * 86400});
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string path = dir + "/" + files[i].hdr.name;
+        switch (i % 6) {
+        case 0:
+            arc::Write(path, "pax", "", hostile);
+            break;
+        case 1:
+            arc::Write(path, "zip", "", many);
+            break;
+        case 2:
+            arc::Write(path, "7zip", "", hostile);
+            break;
+        case 3: {
+            arc::Write(path, "ustar", "gzip", many);
+            const std::string whole = rec::ReadFile(path);
+            rec::WriteFile(path, whole.substr(0, whole.size() / 3));
+            break;
+        }
+        case 4:
+            rec::WriteFile(path, "not an archive\r\n");
+            break;
+        default:
+            break; // not on line
+        }
+    }
+}
+
+class InfoSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(InfoSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
+    const InfoCase& c = kInfoCases[GetParam()];
+    rec::ScopedEnv keys("QRIX_KEYS", "full");
+    rec::ScopedEnv out("QRIX_OUTPUT", "exact");
+    rec::ScopedEnv cs("QRIX_CHARSET", c.utf8 ? "utf8" : "cp437");
+    rec::ScopedEnv drive("QRIX_DRIVE_C", nullptr);
+    const uint32_t seed = 70 + static_cast<uint32_t>(GetParam());
+    MirrorOutcome run[2];
+    for (int lean = 0; lean < 2; lean++) {
+        MirrorSession s;
+        s.avatar = c.avatar;
+        s.utf8 = c.utf8;
+        s.files = HostileFiles(30);
+        for (size_t i = 0; i < s.files.size(); i++) {
+            rec::HdrRec& h = s.files[i].hdr;
+            h.uploader = "Up" + ControlBytes().substr(i % 20, 12) + "loader";
+            h.upload_date =
+                i % 4 ? rec::DosDate(1990 + static_cast<int>(i), 1 + static_cast<int>(i % 12), 1)
+                      : 0;
+            h.last_download = i % 3 ? 0 : 0xFFFFFFFFu;
+            h.keywords = {"K\x1b[2J", std::string(15, '\xDB'), "", "KEY" + std::to_string(i)};
+            h.str2 = i % 2 ? "SECRET" : "";
+            h.v168 = static_cast<uint16_t>(i * 1000);
+        }
+        s.tags = {rec::TagRec("OTHER.ZIP", 9, 1)};
+        s.start_screen = SmallPicture();
+        s.seed = seed;
+        s.keys = 2500;
+        s.burst = 10;
+        s.extra_keys = {{"?", 4}, {"V", 6}, {"v", 2}, {"\x1b[5~", 2}, {"\x1b[6~", 3}};
+        s.help_gives_back = true;
+        const auto files = s.files;
+        s.prepare = [files](rec::BbsFixture& bbs) { InfoArchives(bbs, files); };
+        s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };
+        run[lean] = RunMirrorSession(s);
+        const char* mode = lean ? "lean" : "exact";
+        EXPECT_EQ(run[lean].failure, "") << mode;
+        EXPECT_EQ(run[lean].keys_sent, s.keys) << mode;
+        EXPECT_GT(run[lean].helps_closed, 5) << mode;
+    }
+    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
+    for (size_t i = 0; i < run[0].cursors.size(); i++)
+        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
+    EXPECT_EQ(run[1].taglist, run[0].taglist);
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, InfoSession,
+                         ::testing::Range(0, static_cast<int>(std::size(kInfoCases))),
+                         [](const auto& p) { return std::string(kInfoCases[p.param].what); });
 
 // The status line holds its text: control bytes in the caller's name and
 // location are spaces, and nothing scrolls the operator's screen.

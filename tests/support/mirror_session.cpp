@@ -94,6 +94,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     MirrorOutcome o;
     rec::BbsFixture bbs;
     bbs.AddArea(1, s.files);
+    if (s.prepare) s.prepare(bbs);
     if (!s.tags.empty()) bbs.WriteTagList(s.tags);
     const std::string doordir = bbs.root.path() + "/door";
     rec::MakeDirs(doordir);
@@ -109,9 +110,17 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     RecordingFossil line;
     line.record_calls = false;
     std::mt19937 rng(s.seed);
-    int total_weight = 0;
+    std::vector<std::pair<std::string, int>> weighted;
     for (const Key& k : kKeys)
-        total_weight += k.weight;
+        weighted.emplace_back(k.bytes, k.weight);
+    weighted.insert(weighted.end(), s.extra_keys.begin(), s.extra_keys.end());
+    int total_weight = 0;
+    for (const auto& k : weighted)
+        total_weight += k.second;
+    // The help window's check: 1 once a lone ? went out, 2 once a lone key
+    // followed it; `before_help` is the screen the ? was typed on.
+    int help_stage = 0;
+    Screen before_help;
     std::deque<std::string> recent; // the last keys, for the failure message
 
     auto caller_diff = [&](const Screen& local) {
@@ -130,9 +139,9 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
         const auto r = static_cast<uint32_t>(rng());
         if (r % 160 == 0) return std::string("q");
         int w = static_cast<int>((r >> 8) % static_cast<uint32_t>(total_weight));
-        for (const Key& k : kKeys) {
-            if (w < k.weight) return std::string(k.bytes);
-            w -= k.weight;
+        for (const auto& k : weighted) {
+            if (w < k.second) return k.first;
+            w -= k.second;
         }
         return std::string(" ");
     };
@@ -162,6 +171,18 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
                               o.keys_sent);
                 o.failure = head + keys + "):\n" + d;
             }
+            if (help_stage == 2 && o.failure.empty()) {
+                for (int y = 0; y < Screen::H && o.failure.empty(); y++)
+                    for (int x = 0; x < Screen::W; x++)
+                        if (!(con.scr.at(x, y) == before_help.at(x, y))) {
+                            o.failure = "visit " + std::to_string(o.visits) + ": line " +
+                                        std::to_string(y + 1) + " col " + std::to_string(x + 1) +
+                                        " differs after the help window closed";
+                            break;
+                        }
+                o.helps_closed++;
+            }
+            if (help_stage == 2) help_stage = 0;
             if (!o.failure.empty() || o.keys_sent >= s.keys) {
                 line.carrier = false; // the caller goes: every wait reads as quit
                 return;
@@ -170,6 +191,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
             int n = 1;
             if (s.burst > 0 && static_cast<int>(rng() % 100) < s.burst)
                 n = 2 + static_cast<int>(rng() % 9);
+            const bool lone = n == 1;
             std::string burst;
             for (; n > 0 && o.keys_sent < s.keys; n--) {
                 std::string k = next_key();
@@ -177,6 +199,14 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
                     line.rx.push_back(c);
                 burst += k;
                 o.keys_sent++;
+            }
+            if (s.help_gives_back) {
+                if (help_stage == 1) {
+                    help_stage = lone ? 2 : 0;
+                } else if (lone && burst == "?") {
+                    help_stage = 1;
+                    before_help = con.scr;
+                }
             }
             recent.push_back(burst);
             if (recent.size() > 8) recent.pop_front();

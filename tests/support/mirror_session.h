@@ -33,6 +33,14 @@ struct MirrorSession {
     bool utf8 = false;             // the caller's ANSI terminal takes UTF-8 text
     int burst = 0;                 // per cent of waits answered with 2-10 keys at once
     bool blink = false;            // bit 7 (blink or a bright background) compared too
+    // More of the caller's keys (bytes and weight), drawn beside the door's own.
+    std::vector<std::pair<std::string, int>> extra_keys;
+    // Run once the BBS is laid out (files.ra, archives beside the area...).
+    std::function<void(rec::BbsFixture&)> prepare;
+    // After a lone ? and the lone key that follows it, the operator's screen
+    // is the one before the ?, cell for cell (the help window gives back
+    // what it covered).
+    bool help_gives_back = false;
 };
 
 struct MirrorOutcome {
@@ -43,6 +51,7 @@ struct MirrorOutcome {
     std::string taglist;                      // taglist.ra as the last visit left it
     Screen first;                             // the operator's screen at the first wait for a key
     std::vector<std::pair<int, int>> cursors; // the caller's cursor (column, line) at each wait
+    int helps_closed = 0;                     // help windows checked as given back
 };
 
 MirrorOutcome RunMirrorSession(const MirrorSession& s);

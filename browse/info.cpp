@@ -1,0 +1,46 @@
+#include "browse/info.h"
+
+#include "browse/help.h"
+#include "platform/keys.h"
+
+namespace {
+constexpr int kKeyHelp = '?';
+constexpr int kKeyDetails = 'V', kKeyLowerDetails = 'v';
+} // namespace
+
+InfoAnswer InfoKeys::Key(int key, bool file_list, const FileEntry* under, const char* basepath) {
+    if (key == kKeyHelp) {
+        ShowHelp(file_list);
+        return InfoAnswer::Done;
+    }
+    if (details_.open()) {
+        switch (key) {
+        case kKeyPgUp:
+            details_.Scroll(-1);
+            return InfoAnswer::Done;
+        case kKeyPgDn:
+            details_.Scroll(1);
+            return InfoAnswer::Done;
+        case kKeyDetails:
+        case kKeyLowerDetails:
+        case kKeyEsc:
+            details_.Close();
+            return InfoAnswer::DescriptionBack;
+        default:
+            details_.Close();
+            back_ = true;
+            return InfoAnswer::NotMine;
+        }
+    }
+    if ((key == kKeyDetails || key == kKeyLowerDetails) && file_list && under) {
+        details_.Open(basepath, *under);
+        return InfoAnswer::Done;
+    }
+    return InfoAnswer::NotMine;
+}
+
+bool InfoKeys::TakeDescriptionBack() {
+    const bool b = back_;
+    back_ = false;
+    return b;
+}
