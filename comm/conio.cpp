@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/notes.h"
 
 static Screen& S() {
     return TheConsole().scr;
@@ -62,10 +63,7 @@ static int vprint(bool to_stderr, const char* fmt, va_list ap) {
     size_t len = std::strlen(buf);
     for (size_t i = 0; i < len; i++)
         S().print_char(static_cast<uint8_t>(buf[i]));
-    if (to_stderr) {
-        fwrite(buf, 1, len, stderr);
-        fflush(stderr);
-    }
+    if (to_stderr) OperatorText(buf, len);
     return static_cast<int>(len);
 }
 

@@ -86,7 +86,7 @@ void Shutdown(DoorStorage& st, const char* note = nullptr) {
     else
         cls();
     block(1, "%s", kBanner);
-    if (!con.has_terminal()) std::fprintf(stderr, "%s", kBanner);
+    if (!con.has_terminal()) OperatorText(kBanner, std::strlen(kBanner));
     if (note) operator_msg("%s", note);
     operator_msg("\n\n");
     Fsl_Off();
@@ -188,6 +188,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     std::memset(&st, 0, sizeof st);
     ResetVisit();
     if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
+    SetOperatorLog(TheSettings().log ? TheSettings().log->c_str() : nullptr);
     SetLineSettings(ReadLineSettings());
     NoteMisreadSettings(TheSettings());
     std::strcpy(st.bbsdir, ".");

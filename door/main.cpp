@@ -1,19 +1,22 @@
 // The door's executable: sets up the real console, line and BIOS stand-in,
 // runs the main flow, and puts the terminals back on every way out.
+#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
 #include "door/door_main.h"
 #include "platform/bios.h"
+#include "platform/caller_line.h"
 #include "platform/console.h"
 #include "platform/fossil_driver.h"
 #include "platform/line_driver.h"
 #include "platform/linux_bios.h"
+#include "platform/notes.h"
 #include "platform/settings.h"
 #include "platform/stop.h"
 #include "platform/term_console.h"
@@ -32,6 +35,14 @@ int Run(int argc, char** argv) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n < 0) n = 0;
     exe[n] = 0;
+
+    // Standard input, output and error open, if only on /dev/null, so that
+    // no file the door opens later takes their numbers and gets their bytes.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int nul = open("/dev/null", O_RDWR);
+            if (nul >= 0 && nul != fd) close(nul);
+        }
 
     InstallStopSignals();
     // Ctrl-C and Ctrl-Break never end the door; ignored from the start so that
@@ -54,6 +65,10 @@ int Run(int argc, char** argv) {
     SetSettings(ReadSettings(argc, argv));
     const Settings& cfg = TheSettings();
     bool stdio_is_line = cfg.arg && PortIsStdio(cfg.port);
+    // What the port names is the caller's line from the start: neither the
+    // operator's terminal nor the place for the operator's lines.
+    bool line_marked = cfg.arg && cfg.port >= 1;
+    if (line_marked) MarkPortAsCallerLine(cfg.port);
     std::unique_ptr<Console> console = MakeLocalConsole(stdio_is_line);
     std::unique_ptr<FossilDriver> line = MakeLineDriver();
     auto bios = std::make_unique<LinuxBios>(console.get(), console->key_fd());
@@ -64,10 +79,13 @@ int Run(int argc, char** argv) {
     DoorHost host;
     host.exe_path = exe;
     host.settings_read = true;
-    // A local call on a line kept on standard I/O: they are the operator's.
+    // A local call: no line opens, so what was kept for it is the
+    // operator's; standard input and output, a terminal, are the console.
     host.local_console = [&]() {
-        if (!stdio_is_line) return false;
+        if (!line_marked) return false;
+        line_marked = false;
         stdio_is_line = false;
+        ForgetCallerLines();
         std::unique_ptr<Console> local = MakeLocalConsole(false);
         if (!local->has_terminal()) return false;
         SetBios(nullptr);
@@ -102,11 +120,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         RestoreLinesOnExit();
         RestoreTerminalOnExit();
-        std::fprintf(stderr, "\nqrix: %s: the door cannot go on.\n", e.what());
+        ReleaseOperatorNotes(STDERR_FILENO);
+        OperatorNote("qrix: %s: the door cannot go on.", e.what());
     } catch (...) {
         RestoreLinesOnExit();
         RestoreTerminalOnExit();
-        std::fprintf(stderr, "\nqrix: the door cannot go on.\n");
+        ReleaseOperatorNotes(STDERR_FILENO);
+        OperatorNote("qrix: the door cannot go on.");
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/caller_line.h"
 #include "platform/line_backend.h"
 #include "platform/notes.h"
 #include "platform/settings.h"
@@ -219,6 +220,9 @@ bool LineDriver::Open(uint16_t dx) {
         return false;
     }
     line_ = std::move(line);
+    // Nothing but this driver writes to these from now on.
+    MarkCallerLine(line_->in_fd());
+    MarkCallerLine(line_->out_fd());
     port_ = dx;
     lost_ = false;
     telnet_ = line_->telnet();
@@ -559,4 +563,20 @@ bool HungUp(int fd, short extra) {
 bool PortIsStdio(int portArg) {
     const char* spec = TheSettings().PortSpec(portArg);
     return spec && std::strcmp(spec, "stdio") == 0;
+}
+
+void MarkPortAsCallerLine(int portArg) {
+    const char* spec = TheSettings().PortSpec(portArg);
+    int fd = -1;
+    if (!spec) {
+        const std::string dev = "/dev/ttyS" + std::to_string(portArg - 1);
+        MarkCallerLinePath(dev.c_str());
+    } else if (std::strcmp(spec, "stdio") == 0) {
+        MarkCallerLine(STDIN_FILENO);
+        MarkCallerLine(STDOUT_FILENO);
+    } else if (std::strncmp(spec, "fd:", 3) == 0) {
+        if (ParseFd(spec + 3, fd)) MarkCallerLine(fd);
+    } else if (std::strncmp(spec, "telnet:", 7) != 0) {
+        MarkCallerLinePath(spec); // a device (a listener's socket is marked once open)
+    }
 }

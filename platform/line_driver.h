@@ -30,3 +30,8 @@ void RestoreLinesOnExit();
 // Whether QRIX_PORT<portArg> is "stdio" (then standard input and output are
 // the caller's, not the operator's).
 bool PortIsStdio(int portArg);
+// Marks what QRIX_PORT<portArg> names (standard input and output, a handed
+// over descriptor, a device) as the caller's line before the line opens,
+// so that nothing the door writes before then reaches the caller either
+// (platform/caller_line.h).
+void MarkPortAsCallerLine(int portArg);

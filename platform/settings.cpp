@@ -86,6 +86,7 @@ const Row kRows[] = {
          return true;
      },
      "classic"},
+    {"QRIX_LOG", [](Settings& s, const char* v) { return s.log = v, true; }, nullptr},
 };
 
 // The variables whose names carry a number or a letter.

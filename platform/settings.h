@@ -42,6 +42,7 @@ struct Settings {
     long telnet_wait_s = 0;                // QRIX_TELNET_WAIT: 0 for the default
     long idle_seconds = 0;                 // QRIX_IDLE_SECONDS: 0 for never
     KeySet keys = KeySet::kClassic;        // QRIX_KEYS: classic or full
+    std::optional<std::string> log;        // QRIX_LOG: file the operator's notes are added to
     // The line modes' texts, read as they are (comm/linemode says what
     // they mean).
     std::optional<std::string> charset; // QRIX_CHARSET

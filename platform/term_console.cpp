@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include "platform/caller_line.h"
 #include "platform/headless_console.h"
 #include "platform/keys.h"
 #include "platform/notes.h"
@@ -788,13 +789,15 @@ std::unique_ptr<Console> MakeLocalConsole(bool stdio_is_line) {
     int fd = -1;
     const auto& console = TheSettings().console;
     const char* dev = console ? console->c_str() : nullptr;
+    // The caller's line is never the operator's terminal, whatever names it.
     if (dev && *dev) {
         fd = open(dev, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0 && !isatty(fd)) {
+        if (fd >= 0 && (!isatty(fd) || IsCallerLine(fd))) {
             close(fd);
             fd = -1;
         }
-    } else if (!stdio_is_line && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    } else if (!stdio_is_line && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) &&
+               !IsCallerLine(STDIN_FILENO) && !IsCallerLine(STDOUT_FILENO)) {
         fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     }
     if (fd >= 0 && !g_active) {

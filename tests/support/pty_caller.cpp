@@ -109,12 +109,12 @@ bool DoorProcess::start() {
     if (pid == 0) {
         setsid();
         int nul = open("/dev/null", O_RDWR);
-        if (line == LineKind::kStdio) {
+        if (line == LineKind::kStdio || (std_on_line && line == LineKind::kDevice)) {
             int s = open(caller.slave_path.c_str(), O_RDWR); // becomes the controlling tty
             dup2(s, 0);
             dup2(s, 1);
-            if (stderr_on_line) dup2(s, 2);
-            if (s > 1) close(s);
+            if (std_on_line) dup2(s, 2);
+            if (s > 2) close(s);
         } else {
             dup2(nul, 0);
             dup2(nul, 1);

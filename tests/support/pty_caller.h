@@ -34,11 +34,13 @@ class DoorProcess {
     std::map<std::string, std::string> env; // added to a minimal environment
     std::string cwd;
     LineKind line = LineKind::kDevice;
-    bool operator_console = true;   // a second pty as QRIX_CONSOLE
-    std::string stderr_path;        // the door's standard error (inherited when empty)
-    long fsize_limit = -1;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a full disk)
-    bool fsize_signal = false;      // with fsize_limit: SIGXFSZ left at its default (ulimit -f)
-    bool stderr_on_line = false;    // kStdio: standard error on the caller's pty too (EleBBS)
+    bool operator_console = true; // a second pty as QRIX_CONSOLE
+    std::string stderr_path;      // the door's standard error (inherited when empty)
+    long fsize_limit = -1;        // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a full disk)
+    bool fsize_signal = false;    // with fsize_limit: SIGXFSZ left at its default (ulimit -f)
+    // Standard input, output and error all on the caller's pty, as EleBBS
+    // starts a door (kStdio, or kDevice naming that pty).
+    bool std_on_line = false;
     long as_limit = -1;             // RLIMIT_AS in bytes
     long nofile_limit = -1;         // RLIMIT_NOFILE: descriptors the door may hold
     bool drop_dac_override = false; // root loses its right to read and write past file modes
