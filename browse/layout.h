@@ -64,3 +64,22 @@ enum class SelectionEnd : int16_t {
     NoDescFile = 1, // the area's description file could not be opened
     EditTags = 2,   // E in the file list: the tag list next
 };
+
+// The file list's views (search, new files, sort orders; QRIX_KEYS=full):
+// while one is on, the pane's last three rows say what it shows, from
+// column `col`, `width` cells each: the search text (and its prompt), the
+// view (new files, the order), the number of files or a note. The
+// description keeps the rows above them.
+struct ViewLinesLayout {
+    int col, text_rows, find_line, view_line, count_line, width;
+};
+constexpr ViewLinesLayout kViewLines{33, 14, 16, 17, 18, 45};
+
+struct ViewPalette {
+    AnsiColour lines; // the three lines
+    AnsiColour match; // the searched text where the pane shows it
+};
+constexpr ViewPalette kViewPalette{
+    {36, 40, 1}, // bright cyan on black
+    {30, 42, 0}, // black on green
+};

@@ -10,6 +10,7 @@
 #include "browse/info.h"
 #include "browse/showdesc.h"
 #include "browse/tagtotals.h"
+#include "browse/view.h"
 #include "comm/conio.h"
 #include "comm/input.h"
 #include "comm/output.h"
@@ -39,6 +40,10 @@ struct Browser {
 
     int top = 0, end = 0, bar = 0, paging = 0;
     uint8_t row[kRowBuf] = {}; // zero-filled once: a zero always follows the cells read
+    // The file list's views (QRIX_KEYS=full); once one was shown, rows of
+    // the window below the last entry are wiped, as a view may be shorter.
+    Finder* finder = nullptr;
+    bool wipe = false;
 
     bool FileMode() const { return mode == 0; }
     int Current() const { return top + bar; }
@@ -81,6 +86,11 @@ struct Browser {
                 }
             }
         }
+        for (int k = end - top; wipe && k < height; k++) {
+            Blk(col - 2, line - 1 + k, "", attr);
+            for (int n = 0; n < width + 1; n++)
+                envoi(' ', 1);
+        }
     }
 
     // The bar row re-sent from what the local screen shows, in attribute a.
@@ -108,11 +118,77 @@ struct Browser {
         block(1, "[%04d]", static_cast<int>(f.Downloads));
     }
 
+    // A view without files: no file's fields stay on screen.
+    void BlankStatus() {
+        SetColour(kPalette.status);
+        position(kStatusFields.size_col, kStatusFields.size_line);
+        block(1, "%23s", "");
+        position(kStatusFields.free_col, kStatusFields.free_line);
+        block(1, "      ");
+        position(kStatusFields.downloads_col, kStatusFields.downloads_line);
+        block(1, "      ");
+    }
+
+    // What the finder shows becomes the list, with entry `index` under the bar.
+    void Adopt(int index) {
+        list = finder->List();
+        files = finder->Files();
+        count = finder->Count();
+        wipe = true;
+        paging = 0;
+        if (index >= count) index = count - 1;
+        if (index < 0) index = 0;
+        top = count > height ? (index < count - height ? index : count - height) : 0;
+        bar = index - top;
+        end = top + (count < height ? count : height);
+    }
+
+    int16_t RecordUnderBar() const { return count > 0 ? files[Current()].RecNo : -1; }
+
+    // The finding keys. Sets *quit when the line was lost at the prompt.
+    Next FindKey(int key, bool* quit) {
+        Finder& f = *finder;
+        const int16_t keep = RecordUnderBar();
+        if (key == kKeySlash) {
+            f.OpenPrompt();
+            if (!f.Prompting()) return Next::Nothing;
+            SetTextEntry(true);
+            Finder::Typed t = Finder::Typed::kNarrowed;
+            for (;;) {
+                if (t == Finder::Typed::kNarrowed) {
+                    Adopt(0);
+                    DrawWindow();
+                    ShowBar();
+                }
+                t = f.Type(Input());
+                if (t != Finder::Typed::kNarrowed && t != Finder::Typed::kNothing) break;
+            }
+            SetTextEntry(false);
+            if (t == Finder::Typed::kQuit) {
+                *quit = true;
+                return Next::Nothing;
+            }
+            if (t == Finder::Typed::kKept) return Next::ShowBar;
+        } else {
+            const bool n = key == kKeyN || key == kKeyLowerN;
+            if (!n && key != kKeyT && key != kKeyLowerT) return Next::Nothing;
+            if ((n ? f.NewFiles() : f.NextSort()) != Finder::Did::kChanged) return Next::Nothing;
+        }
+        const int i = f.IndexOf(keep);
+        Adopt(i < 0 ? 0 : i);
+        return Next::Redraw;
+    }
+
     // Returns false when the description file cannot be opened.
     bool ShowBar() {
         PaintBar(barattr);
         if (!FileMode()) return true;
         if (count > 0) StatusFields();
+        if (finder && finder->On()) {
+            if (count == 0) BlankStatus();
+            finder->DrawPane(Current());
+            return true;
+        }
         return ShowDesc(Current(), files, count, basepath) == 0;
     }
 
@@ -279,6 +355,10 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
                 if (strncasecmp(list[i], tags->entry[t].Name, 13) == 0) files[i].Tagged = 1;
         }
         b.DrawTagColumn();
+        if (TheSettings().FullKeys()) {
+            b.finder = &TheFinder();
+            b.finder->Begin(basepath, list, files, b.count, tags);
+        }
     }
 
     const bool full = TheSettings().FullKeys();
@@ -350,6 +430,15 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
             return SelectionEnd::Done;
         default:
             next = Next::Nothing;
+            if (b.finder) {
+                bool quit = false;
+                next = b.FindKey(key, &quit);
+                if (quit) {
+                    TheBios().SetCursorShape(0x06, 0x07);
+                    b.PaintBar(b.attr);
+                    return SelectionEnd::Done;
+                }
+            }
             break;
         }
         // The details gave way to a list key that draws nothing of its own.

@@ -20,6 +20,8 @@ namespace {
 constexpr int kTextBuf = 750; // at least 30 zero bytes always follow the text
 constexpr int kTextMax = 720;
 
+} // namespace
+
 void BlankPane() {
     if (AVT_MODE) {
         // AVATAR clear area: the pane's attribute, rows and columns from the
@@ -45,13 +47,19 @@ void BlankPane() {
     }
 }
 
+namespace {
+
 bool IsLineEnd(uint8_t b) {
     return b == 13 || b == 10;
 }
 
-void WriteText(const uint8_t* buf) {
+} // namespace
+
+void WritePaneText(const uint8_t* buf, int rows, const uint8_t* mark, void (*colour)(bool)) {
+    if (rows > kDescPane.rows) rows = kDescPane.rows;
     int pos = 0;
-    for (int row = kDescPane.top; row < kDescPane.top + kDescPane.rows; row++) {
+    bool marked = false;
+    for (int row = kDescPane.top; row < kDescPane.top + rows; row++) {
         position(kDescPane.col, row);
         for (int n = 0; n < kDescPane.width; n++) {
             // The buffer ends in zeros, so the text always stops inside it.
@@ -62,6 +70,10 @@ void WriteText(const uint8_t* buf) {
                 pos += 2;
                 break;
             }
+            if (mark && (mark[pos] != 0) != marked) {
+                marked = !marked;
+                colour(marked);
+            }
             envoi(SafeByte(b), 1);
             pos++;
             // A line break right after a full row ends that row, not the next.
@@ -69,8 +81,6 @@ void WriteText(const uint8_t* buf) {
         }
     }
 }
-
-} // namespace
 
 uint8_t SafeByte(uint8_t b) {
     return b < 0x20 || b == 0x7F ? ' ' : b;
@@ -121,6 +131,6 @@ int ShowDesc(int index, const FileEntry* files, int count, const char* basepath)
         size_t got = std::fread(buf, 1, want, f.get());
         (void)got; // a short read leaves zeros, which end the text
     }
-    WriteText(buf);
+    WritePaneText(buf, kDescPane.rows, nullptr, nullptr);
     return 0;
 }

@@ -8,6 +8,17 @@
 // area's description file cannot be opened (nothing is drawn then).
 int ShowDesc(int index, const FileEntry* files, int count, const char* basepath);
 
+// The pane blanked, as every showing of a description begins.
+void BlankPane();
+// A description's text written into the pane's first `rows` rows as
+// ShowDesc writes it. `buf` is a 750-byte buffer ending in at least 30
+// zeros. With `mark`, a byte whose mark is nonzero is drawn in another
+// colour: `colour(true)` is called where a marked run begins and
+// `colour(false)` where it ends.
+void WritePaneText(const uint8_t* buf, int rows, const uint8_t* mark, void (*colour)(bool));
+constexpr int kPaneTextBuf = 750;
+constexpr int kPaneTextMax = 720;
+
 // File names and descriptions come from the file database, that is from
 // uploaders: they are data, never terminal control. Every byte below 20h and
 // 7Fh (DEL) is shown as a space on both screens: a caller's terminal would

@@ -52,6 +52,7 @@ long long g_pending_since = 0; // when the half-read sequence began, ms
 // The visit was idle for QRIX_IDLE_SECONDS: every call from then on is a
 // quit, so that the tag list and then the file list both end.
 bool g_idle_over = false;
+bool g_text = false; // text typed at a prompt: bytes as they are
 
 long long NowMs() {
     timespec ts{};
@@ -141,7 +142,28 @@ int RemoteKeys::Feed(uint8_t b) {
     return RemoteKey(b);
 }
 
+int RemoteKeys::FeedText(uint8_t b) {
+    if (state_ == State::kGround) {
+        if (b == 0x1B) {
+            state_ = State::kEsc;
+            return kDropped;
+        }
+        return static_cast<int8_t>(b);
+    }
+    if (state_ == State::kEsc && b != '[' && b != 'O') {
+        state_ = State::kGround;
+        return kKeyEsc;
+    }
+    Feed(b); // the rest of a sequence: dropped whole, whatever it was
+    return kDropped;
+}
+
+void SetTextEntry(bool on) {
+    g_text = on;
+}
+
 void ResetInput() {
+    g_text = false;
     g_keys.Abandon();
     g_pending_since = 0;
     g_idle_over = false;
@@ -162,15 +184,19 @@ int Input() {
         }
         if (kbhit()) {
             int c = getch();
-            if (c == 0) return getch();
-            if (c == 27) return 255;
+            if (c == 0) {
+                const int scan = getch();
+                if (g_text) continue; // no text
+                return scan;
+            }
+            if (c == 27) return g_text ? kKeyEsc : 255;
             return static_cast<int8_t>(c);
         }
         while (Fsl_kbhit()) {
             const uint8_t b = static_cast<uint8_t>(Fsl_Recv());
             last = NowMs();
             const bool was_pending = g_keys.Pending();
-            int k = g_keys.Feed(b);
+            int k = g_text ? g_keys.FeedText(b) : g_keys.Feed(b);
             if (g_keys.Pending() && !was_pending) g_pending_since = NowMs();
             // A late cursor position report is a sequence the decoder drops
             // whole as well; the probe's own reader is told of every byte.
@@ -183,7 +209,9 @@ int Input() {
         if (g_keys.Pending()) {
             const long long left = g_pending_since + kSequenceWaitMs - NowMs();
             if (left <= 0) {
+                const bool esc = g_keys.LoneEsc();
                 g_keys.Abandon();
+                if (g_text && esc) return kKeyEsc;
             } else if (left < wait_ms) {
                 wait_ms = static_cast<int>(left);
             }

@@ -5,6 +5,13 @@
 #include <cstdint>
 
 int Input();
+// Text typed at a prompt: while on, Input gives the caller's and the
+// operator's bytes as they are (no remote byte map: a caller's A is 65, Q is
+// 81), bytes of 128-255 as negative numbers as always, 27 for Esc (the
+// operator's Esc key, the caller's lone ESC: kKeyEsc), and 255 only for a quit that
+// is not a key (lost carrier, a stop, the idle limit). Escape sequences and
+// the operator's extended keys are dropped whole.
+void SetTextEntry(bool on);
 // Forgets a caller's escape sequence left half read (a new visit).
 void ResetInput();
 // The visit ran into QRIX_IDLE_SECONDS: Input() gives only quit from then on.
@@ -27,6 +34,11 @@ class RemoteKeys {
     // kDropped while a sequence is incomplete or was dropped whole, else the
     // key code.
     int Feed(uint8_t b);
+    // The same for text at a prompt: bytes as they are, kKeyEsc for a lone
+    // ESC (the byte after it goes with it), sequences dropped whole.
+    int FeedText(uint8_t b);
+    // Only an ESC is pending: given up, it was the Esc key.
+    bool LoneEsc() const { return state_ == State::kEsc; }
     // A sequence is half read.
     bool Pending() const { return state_ != State::kGround; }
     // Gives up a half-read sequence: its bytes so far are dropped.

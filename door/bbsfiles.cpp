@@ -109,6 +109,33 @@ int ExitInfo(char* name, char* location, uint16_t* baud) {
     return 0;
 }
 
+uint16_t ParseLastCall(const char* t, size_t len) {
+    if (len != 8 || t[2] != '-' || t[5] != '-') return 0;
+    int v[3];
+    for (int f = 0; f < 3; f++) {
+        const char a = t[3 * f], b = t[3 * f + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+        v[f] = (a - '0') * 10 + (b - '0');
+    }
+    const int month = v[0], day = v[1], year = v[2] >= 80 ? 1900 + v[2] : 2000 + v[2];
+    if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+uint16_t LastCallDate() {
+    constexpr size_t kLastCallOffset = 666;
+    UniqueFile f(OpenRead("exitinfo.bbs"));
+    if (!f) return 0;
+    uint8_t buf[kLastCallOffset + 1 + 8];
+    size_t got = std::fread(buf, 1, sizeof buf, f.get());
+    char text[9];
+    uint8_t len;
+    le::Bytes b{buf, got};
+    if (!le::GetU8(b, kLastCallOffset, &len) || len != 8) return 0;
+    if (le::GetPStr(b, kLastCallOffset, text, 8) != 8) return 0;
+    return ParseLastCall(text, 8);
+}
+
 void SetConfigLock(LockCall call) {
     g_lock = call ? call : flock;
 }

@@ -17,6 +17,7 @@
 #include "ansi/player.h"
 #include "browse/selection.h"
 #include "browse/showdesc.h"
+#include "browse/view.h"
 #include "comm/conio.h"
 #include "comm/fossil.h"
 #include "comm/input.h"
@@ -231,6 +232,8 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     keyrepeat();
     // Who is calling, and how.
     ExitInfo(st.name, st.location, &st.baud);
+    // The caller's last call, for the new files (none on a local call).
+    SetLastCall(PORT == -1 ? 0 : LastCallDate());
     if (PORT == -1 && !TheConsole().has_terminal() && host.local_console && host.local_console()) {
         // Standard input and output were kept for the line; the call is
         // local, so they are the operator's terminal.

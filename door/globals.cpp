@@ -2,6 +2,7 @@
 #include "door/globals.h"
 
 #include "ansi/player.h"
+#include "browse/view.h"
 #include "comm/input.h"
 #include "comm/linemode.h"
 
@@ -11,4 +12,6 @@ void ResetVisit() {
     ResetLineModes();
     ResetInput();
     ResetPlay();
+    ResetFinder();
+    SetLastCall(0);
 }

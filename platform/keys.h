@@ -18,6 +18,13 @@ constexpr int kKeyE = 'E';      // 69
 constexpr int kKeyLowerE = 'e'; // 101
 constexpr int kKeyQ = 'Q';      // 81, as PgDn when typed by the operator
 constexpr int kKeyLowerQ = 'q'; // 113
+// QRIX_KEYS=full: the finding keys, and DEL, a Backspace at a prompt.
+constexpr int kKeySlash = '/';  // 47: search
+constexpr int kKeyN = 'N';      // 78: new files
+constexpr int kKeyLowerN = 'n'; // 110
+constexpr int kKeyT = 'T';      // 84: sort order
+constexpr int kKeyLowerT = 't'; // 116
+constexpr int kKeyDel = 127;
 
 // Extended keys: their PC scan codes.
 constexpr int kKeyBackTab = 15;

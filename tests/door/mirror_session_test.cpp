@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -344,6 +345,101 @@ TEST_P(InfoSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
 INSTANTIATE_TEST_SUITE_P(Random, InfoSession,
                          ::testing::Range(0, static_cast<int>(std::size(kInfoCases))),
                          [](const auto& p) { return std::string(kInfoCases[p.param].what); });
+
+// The finding keys (QRIX_KEYS=full) in the same sessions: search prompts
+// with letters, PC letters, Backspace, Esc, control bytes and escape
+// sequences typed; new files since the last call; every sort order; tags in
+// each view. The areas hold hostile names and descriptions, lines of 10,000
+// bytes of control and 8-bit bytes among them. Exact and lean output both
+// mirror the operator's screen at every wait, and leave the same tags.
+std::vector<rec::BbsFile> FindingFiles(int n, uint32_t seed) {
+    std::vector<rec::BbsFile> files = HostileFiles(n);
+    std::mt19937 rng(seed);
+    std::string wide;
+    for (int i = 0; i < 10000; i++)
+        wide += static_cast<char>(i % 3 == 0 ? 1 + i % 31 : 0x80 + i % 127); // FFh: a blank
+    for (int i = 0; i < n; i++) {
+        rec::BbsFile& f = files[static_cast<size_t>(i)];
+        f.hdr.upload_date = rec::DosDate(2026, 1 + static_cast<int>(rng() % 12),
+                                          1 + static_cast<int>(rng() % 28), 12, i % 60);
+        f.hdr.downloads = static_cast<int16_t>(rng() % 7);
+        if (i % 9 == 4) f.desc = "lines " + wide + "\r\n" + wide + " Is it\r\n";
+        if (i % 6 == 5) f.desc += "\x8e\x84 fIlEs \x99\x94\r\n";
+    }
+    return files;
+}
+
+struct FindingCase {
+    const char* what;
+    bool avatar;
+    bool utf8;
+    int diz; // that many DIZ-style files; 0: the hostile ones
+};
+
+const FindingCase kFindingCases[] = {
+    {"Ansi", false, false, 0},      {"Avatar", true, false, 0},     {"AnsiUtf8", false, true, 0},
+    {"AnsiDiz", false, false, 120}, {"AvatarDiz", true, false, 80},
+};
+
+class FindingSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(FindingSession, EveryViewMirrorsTheOperatorAfterEveryKey) {
+    const FindingCase& c = kFindingCases[GetParam()];
+    rec::ScopedEnv keys("QRIX_KEYS", "full");
+    rec::ScopedEnv out("QRIX_OUTPUT", "exact");
+    rec::ScopedEnv cs("QRIX_CHARSET", c.utf8 ? "utf8" : "cp437");
+    const uint32_t seed = 70 + static_cast<uint32_t>(GetParam());
+    MirrorOutcome run[2];
+    for (int lean = 0; lean < 2; lean++) {
+        MirrorSession s;
+        s.avatar = c.avatar;
+        s.utf8 = c.utf8;
+        s.finding = true;
+        s.last_call = "06-15-26";
+        if (c.diz) {
+            s.files = DizFiles(c.diz, seed);
+            std::mt19937 rng(seed);
+            for (auto& f : s.files)
+                f.hdr.upload_date = rec::DosDate(2026, 1 + static_cast<int>(rng() % 12), 3);
+        } else {
+            s.files = FindingFiles(40, seed);
+        }
+        s.tags = {rec::TagRec("OTHER.ZIP", 9, 1)};
+        s.start_screen = FittingPicture();
+        s.seed = seed;
+        s.keys = 3000;
+        s.burst = 10;
+        s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };
+        // Each view was on at some waits: the search, its prompt, the new
+        // files, an order.
+        std::map<std::string, int> seen;
+        s.watch = [&seen](const Screen& scr) {
+            const std::string find = scr.row_text(16).substr(32, 6);
+            const std::string view = scr.row_text(17).substr(32, 9);
+            if (find == "Find: ")
+                seen[scr.row_text(16).find('_', 38) != std::string::npos ? "prompt" : "find"]++;
+            if (view == "New since") seen["new"]++;
+            for (const char* order :
+                 {"by name", "newest upload first", "most downloaded first", "largest first"})
+                if (scr.row_text(17).find(order) != std::string::npos) seen[order]++;
+        };
+        run[lean] = RunMirrorSession(s);
+        const char* mode = lean ? "lean" : "exact";
+        EXPECT_EQ(run[lean].failure, "") << mode;
+        EXPECT_EQ(run[lean].keys_sent, s.keys) << mode;
+        for (const char* v : {"prompt", "find", "new", "by name", "newest upload first",
+                              "most downloaded first", "largest first"})
+            EXPECT_GT(seen[v], 0) << mode << ": " << v;
+    }
+    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
+    for (size_t i = 0; i < run[0].cursors.size(); i++)
+        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
+    EXPECT_EQ(run[1].taglist, run[0].taglist);
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, FindingSession,
+                         ::testing::Range(0, static_cast<int>(std::size(kFindingCases))),
+                         [](const auto& p) { return std::string(kFindingCases[p.param].what); });
 
 // The status line holds its text: control bytes in the caller's name and
 // location are spaces, and nothing scrolls the operator's screen.

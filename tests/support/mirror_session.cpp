@@ -67,6 +67,16 @@ const Key kKeys[] = {
     {"P", 1},      {"E", 2},      {"e", 1}, {"x", 1}, {"1", 1},
 };
 
+// The finding keys and what a caller types at the search prompt: plain and
+// PC letters of both cases, Backspace and DEL, Esc alone, and bytes that
+// must stay data (control bytes, a clear-screen sequence, a bell).
+const Key kFindingKeys[] = {
+    {"/", 5},    {"N", 2},    {"n", 1},       {"T", 2},    {"t", 1},
+    {"\x7f", 3}, {"\b", 2},   {"\x1b", 2},    {"i", 3},    {"l", 2},
+    {"s", 2},    {"z", 1},    {"F", 2},       {"\x84", 1}, {"\x8e", 1},
+    {"\x01", 1}, {"\x07", 1}, {"\x1b[2J", 1}, {"\x9b", 1}, {"\x1b[1;31m", 1},
+};
+
 std::string Visible(const std::string& bytes) {
     std::string out;
     char b[8];
@@ -114,6 +124,9 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     for (const Key& k : kKeys)
         weighted.emplace_back(k.bytes, k.weight);
     weighted.insert(weighted.end(), s.extra_keys.begin(), s.extra_keys.end());
+    if (s.finding)
+        for (const Key& k : kFindingKeys)
+            weighted.emplace_back(k.bytes, k.weight);
     int total_weight = 0;
     for (const auto& k : weighted)
         total_weight += k.second;
@@ -155,10 +168,11 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
         ClearStop();
         line.carrier = true;
         line.rx.clear();
-        bbs.WriteExitInfo(38400, s.name, s.location, s.avatar ? 2 : 0, 1);
+        bbs.WriteExitInfo(38400, s.name, s.location, s.avatar ? 2 : 0, 1, s.last_call);
         if (s.setting) s.setting();
         line.on_idle = [&]() {
             if (o.compared++ == 0) o.first = con.scr;
+            if (s.watch) s.watch(con.scr);
             std::string d = caller_diff(con.scr);
             o.cursors.emplace_back(s.avatar ? avt.cursor_x() : ansi.cursor_x(),
                                    s.avatar ? avt.cursor_y() : ansi.cursor_y());

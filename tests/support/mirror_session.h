@@ -41,6 +41,12 @@ struct MirrorSession {
     // is the one before the ?, cell for cell (the help window gives back
     // what it covered).
     bool help_gives_back = false;
+    // The finding keys (the visit needs QRIX_KEYS=full to act on them):
+    // search, new files, sort, and text typed at the prompt (letters, PC
+    // letters, Backspace, Esc, control bytes and escape sequences).
+    bool finding = false;
+    std::string last_call;                    // "MM-DD-YY" in the drop file; none when empty
+    std::function<void(const Screen&)> watch; // the operator's screen at each wait
 };
 
 struct MirrorOutcome {

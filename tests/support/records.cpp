@@ -64,6 +64,10 @@ std::string ExitInfo(uint16_t baud, std::string_view name, std::string_view loca
     return b;
 }
 
+void PutLastCall(std::string& b, std::string_view mmddyy, int len) {
+    PutPStr(b, 666, mmddyy.substr(0, 8), len);
+}
+
 std::string ConfigRa(std::string_view fdbDir, int len) {
     std::string b(kConfigDirOffset + 61, '\0');
     PutPStr(b, kConfigDirOffset, fdbDir, len);
@@ -326,8 +330,10 @@ std::vector<HdrRec> BbsFixture::area(int n) const {
 }
 
 void BbsFixture::WriteExitInfo(uint16_t baud, std::string_view name, std::string_view location,
-                               uint8_t flags676, int16_t a) const {
-    WriteFile(nodedir + "/exitinfo.bbs", ExitInfo(baud, name, location, flags676, a));
+                               uint8_t flags676, int16_t a, std::string_view last_call) const {
+    std::string b = ExitInfo(baud, name, location, flags676, a);
+    if (!last_call.empty()) PutLastCall(b, last_call);
+    WriteFile(nodedir + "/exitinfo.bbs", b);
 }
 
 void BbsFixture::WriteTagList(const std::vector<std::string>& records) const {

@@ -28,6 +28,9 @@ uint32_t GetU32(std::string_view b, size_t off); // 0 past the end
 constexpr size_t kExitInfoSize = 1198;
 std::string ExitInfo(uint16_t baud, std::string_view name, std::string_view location,
                      uint8_t flags676, int16_t area);
+// The date of the caller's last call in the user record (offset 666): the
+// text after a length byte (`len`, or the text's length when negative).
+void PutLastCall(std::string& exitinfo, std::string_view mmddyy, int len = -1);
 
 // --- config.ra: the file database directory at offset 3089 ---
 constexpr size_t kConfigDirOffset = 3089;
@@ -166,7 +169,7 @@ struct BbsFixture {
     // The header records of an area exactly as AddArea wrote them.
     std::vector<HdrRec> area(int n) const;
     void WriteExitInfo(uint16_t baud, std::string_view name, std::string_view location,
-                       uint8_t flags676, int16_t area) const;
+                       uint8_t flags676, int16_t area, std::string_view last_call = {}) const;
     void WriteTagList(const std::vector<std::string>& records) const;
     // <root>/RA/files.ra from the records given (FilesRaRec), as they are.
     void WriteFilesRa(const std::vector<std::string>& records) const;
