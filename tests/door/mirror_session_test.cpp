@@ -361,7 +361,7 @@ std::vector<rec::BbsFile> FindingFiles(int n, uint32_t seed) {
     for (int i = 0; i < n; i++) {
         rec::BbsFile& f = files[static_cast<size_t>(i)];
         f.hdr.upload_date = rec::DosDate(2026, 1 + static_cast<int>(rng() % 12),
-                                          1 + static_cast<int>(rng() % 28), 12, i % 60);
+                                         1 + static_cast<int>(rng() % 28), 12, i % 60);
         f.hdr.downloads = static_cast<int16_t>(rng() % 7);
         if (i % 9 == 4) f.desc = "lines " + wide + "\r\n" + wide + " Is it\r\n";
         if (i % 6 == 5) f.desc += "\x8e\x84 fIlEs \x99\x94\r\n";
