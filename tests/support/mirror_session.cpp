@@ -71,7 +71,7 @@ const Key kKeys[] = {
 // PC letters of both cases, Backspace and DEL, Esc alone, and bytes that
 // must stay data (control bytes, a clear-screen sequence, a bell).
 const Key kFindingKeys[] = {
-    {"/", 5},    {"N", 2},    {"n", 1},       {"T", 2},    {"t", 1},
+    {"/", 5},    {"N", 2},    {"n", 1},       {"T", 4},    {"t", 2},
     {"\x7f", 3}, {"\b", 2},   {"\x1b", 2},    {"i", 3},    {"l", 2},
     {"s", 2},    {"z", 1},    {"F", 2},       {"\x84", 1}, {"\x8e", 1},
     {"\x01", 1}, {"\x07", 1}, {"\x1b[2J", 1}, {"\x9b", 1}, {"\x1b[1;31m", 1},
