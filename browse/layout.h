@@ -36,6 +36,15 @@ struct PaneLayout {
 };
 constexpr PaneLayout kDescPane{33, 2, 17, 45};
 
+// The full key set's screens in the pane's place (help, details, the tag
+// list's totals), PC attributes on black.
+struct InfoPalette {
+    uint8_t label; // cyan, as the file list's names
+    uint8_t value; // bright green, as the status fields and the pane's text
+    uint8_t key;   // bright yellow, as the tag mark
+};
+constexpr InfoPalette kInfoPalette{3, 10, 14};
+
 // A colour as chcoul takes it: ANSI foreground 30-37, background 40-47,
 // bright 0 or 1.
 struct AnsiColour {

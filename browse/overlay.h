@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-struct PanePlace {
-    int col, top, rows, width;
-};
-constexpr PanePlace kInfoPane{33, 2, 17, 45};
+#include "browse/layout.h"
 
-// The colours of the pane's own screens, PC attributes on black.
-constexpr uint8_t kInfoLabel = 3;  // cyan, as the file list's names
-constexpr uint8_t kInfoValue = 10; // bright green, as the status fields and the pane's text
-constexpr uint8_t kInfoKey = 14;   // bright yellow, as the tag mark
+constexpr PaneLayout kInfoPane = kDescPane;
+constexpr uint8_t kInfoLabel = kInfoPalette.label;
+constexpr uint8_t kInfoValue = kInfoPalette.value;
+constexpr uint8_t kInfoKey = kInfoPalette.key;
+static_assert(kInfoPane.width == 45 && kInfoPane.rows == 17, "the cell buffers below");
 
 // One row of the pane: spaces first, then texts written from a column on,
 // cut at the row's end; every byte goes through SafeByte.

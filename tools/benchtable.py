@@ -116,6 +116,15 @@ def main(argv):
         figure("  the same at 2400 bps, exact " + mode, "BM_LeanTypeAhead", "exact_s_2400", "-",
                arg=arg, fmt="{:.2f}", unit=" s")
 
+    # Listing a 1,000-entry archive (V in the full key set).
+    for arg, kind in ((0, "ZIP"), (1, "tar.gz"), (2, "7z")):
+        figure("archive listing, 1,000 entries, " + kind + ": median", "BM_ListArchive1000",
+               "list_ms", "under 100 ms", 100.0, arg=arg, unit=" ms", strict=True)
+        figure("  the slowest of those listings", "BM_ListArchive1000", "list_worst_ms",
+               "under 100 ms", 100.0, arg=arg, unit=" ms", strict=True)
+    figure("  the first listing, loading the archive library", "BM_ListArchive1000", "first_ms",
+           "under 100 ms", 100.0, arg=0, unit=" ms", strict=True)
+
     head = ("figure", "measured", "target", "met")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]
 
