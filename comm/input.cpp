@@ -87,8 +87,31 @@ int RemoteKey(int byte) {
     }
 }
 
+// ESC [ row ; column R, the row and the column of up to four digits each;
+// an empty or zero row is the first. Sets report_.
+bool RemoteKeys::IsReport() {
+    if (seq_[1] != '[') return false;
+    const std::string_view p(seq_ + 2, len_ - 2);
+    const size_t semi = p.find(';');
+    if (semi == std::string_view::npos || semi > 4) return false;
+    const std::string_view row = p.substr(0, semi), col = p.substr(semi + 1);
+    if (col.empty() || col.size() > 4) return false;
+    int r = 0, c = 0;
+    for (char ch : row) {
+        if (ch < '0' || ch > '9') return false;
+        r = r * 10 + (ch - '0');
+    }
+    for (char ch : col) {
+        if (ch < '0' || ch > '9') return false;
+        c = c * 10 + (ch - '0');
+    }
+    report_ = {r == 0 ? 1 : r, c};
+    return true;
+}
+
 int RemoteKeys::Complete(uint8_t final) {
     if (other_) return kDropped;
+    if (final == 'R' && IsReport()) return kCursorReport;
     seq_[len_++] = static_cast<char>(final);
     const std::string_view seq(seq_, len_);
     for (const SequenceRow& row : kSequenceKeys)
@@ -103,7 +126,9 @@ int RemoteKeys::Feed(uint8_t b) {
     case State::kEsc:
         if (b == '[' || b == 'O') {
             state_ = b == '[' ? State::kCsi : State::kSs3;
-            seq_[len_++] = static_cast<char>(b);
+            seq_[0] = 0x1B;
+            seq_[1] = static_cast<char>(b);
+            len_ = 2;
             other_ = false;
             return kDropped;
         }
@@ -144,10 +169,7 @@ int RemoteKeys::Feed(uint8_t b) {
 
 int RemoteKeys::FeedText(uint8_t b) {
     if (state_ == State::kGround) {
-        if (b == 0x1B) {
-            state_ = State::kEsc;
-            return kDropped;
-        }
+        if (b == 0x1B) return Feed(b); // the start of a sequence, or Esc
         return static_cast<int8_t>(b);
     }
     if (state_ == State::kEsc && b != '[' && b != 'O') {
@@ -160,6 +182,15 @@ int RemoteKeys::FeedText(uint8_t b) {
 
 void SetTextEntry(bool on) {
     g_text = on;
+}
+
+// The next waiting byte from the caller through the decoder.
+static int FeedCallerByte() {
+    const bool was_pending = g_keys.Pending();
+    const uint8_t b = static_cast<uint8_t>(Fsl_Recv());
+    const int k = g_text ? g_keys.FeedText(b) : g_keys.Feed(b);
+    if (g_keys.Pending() && !was_pending) g_pending_since = NowMs();
+    return k;
 }
 
 void ResetInput() {
@@ -193,15 +224,11 @@ int Input() {
             return static_cast<int8_t>(c);
         }
         while (Fsl_kbhit()) {
-            const uint8_t b = static_cast<uint8_t>(Fsl_Recv());
+            const int k = FeedCallerByte();
             last = NowMs();
-            const bool was_pending = g_keys.Pending();
-            int k = g_text ? g_keys.FeedText(b) : g_keys.Feed(b);
-            if (g_keys.Pending() && !was_pending) g_pending_since = NowMs();
-            // A late cursor position report is a sequence the decoder drops
-            // whole as well; the probe's own reader is told of every byte.
-            if (LineSwallow(b)) continue;
-            if (k != kDropped) return k;
+            // A cursor position report that came after the probe stopped
+            // waiting is the terminal's, not the caller's.
+            if (k != kDropped && k != kCursorReport) return k;
         }
         // Nothing waiting: the output sink may have held something back.
         LineWaiting();
@@ -227,5 +254,32 @@ int Input() {
         } else {
             TheFossil().Idle(con.key_fd(), wait_ms);
         }
+    }
+}
+
+bool AwaitCursorReport(int bound_ms, CursorReport* report) {
+    long long deadline = NowMs() + bound_ms;
+    bool tail = false; // the bound was reached inside a sequence
+    for (;;) {
+        // A caller who hangs up answers nothing: no waiting out the bound.
+        if (FslCD() || StopRequested()) return false;
+        while (Fsl_kbhit()) {
+            if (FeedCallerByte() != kCursorReport) continue;
+            *report = g_keys.report();
+            return true;
+        }
+        // The sequence that held the bound open ended, and was no report.
+        if (tail && !g_keys.Pending()) return false;
+        long long left = deadline - NowMs();
+        if (left <= 0 && g_keys.Pending() && !tail) {
+            tail = true;
+            deadline += kReportTailMs;
+            left = deadline - NowMs();
+        }
+        if (left <= 0) {
+            g_keys.Abandon();
+            return false;
+        }
+        TheFossil().Idle(-1, left < 100 ? static_cast<int>(left) : 100);
     }
 }

@@ -61,32 +61,10 @@ void SendCode(std::string_view bytes);
 // True when text goes to the caller as UTF-8 (utf8, or auto that found it).
 bool LineUtf8();
 
-// auto with an ANSI caller on a line: asks the terminal once whether it
-// shows UTF-8 (see LineProbe in linemode.cpp), waiting at most bound_ms.
-// Nothing is sent for any other setting, an AVATAR caller or local mode.
-constexpr int kProbeBoundMs = 1500;
-void LineProbe(int bound_ms = kProbeBoundMs);
-// The bytes of the probe, for tests and the sysop's note.
-std::string_view ProbeBytes();
+// What the auto probe (comm/probe.h) found: the caller's text as UTF-8 or
+// not, and the note for the operator's status line.
+void SetProbedCharset(bool utf8, const char* note);
 // How the caller's text goes out, for the operator's status line:
 // "UTF-8", "UTF-8 (detected)", "CP437 (detected)", "CP437 (no answer)"...;
 // empty with the default setting.
 const char* LineCharsetNote();
-
-// The terminal's cursor position report, ESC [ row ; column R, picked out
-// of the caller's bytes one at a time; anything else in between restarts it.
-class CprParser {
-  public:
-    // True once a whole report has been read; then row() and col() hold it.
-    bool Feed(uint8_t b);
-    int row() const { return row_; }
-    int col() const { return col_; }
-
-  private:
-    int state_ = 0; // 0 waiting for ESC, 1 for "[", 2 row digits, 3 column digits
-    int row_ = 0, col_ = 0, n_ = 0;
-};
-
-// A byte from the caller before it becomes a key: true when it is part of a
-// cursor position report that came after the probe had stopped waiting.
-bool LineSwallow(uint8_t b);

@@ -23,6 +23,7 @@
 #include "comm/input.h"
 #include "comm/linemode.h"
 #include "comm/output.h"
+#include "comm/probe.h"
 #include "door/bbsfiles.h"
 #include "door/crc.h"
 #include "door/globals.h"

@@ -3,12 +3,15 @@
 // untouched; the auto probe against a UTF-8, a CP437 and a silent terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ansi/player.h"
 #include "comm/input.h"
 #include "comm/linemode.h"
 #include "comm/output.h"
+#include "comm/probe.h"
 #include "door/globals.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -19,6 +22,8 @@
 #include "tests/support/text.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Box-drawing frame, the four shades and blocks, accented letters.
 const std::string kArt =
@@ -140,30 +145,6 @@ TEST(CallerCharset, AvatarCodesKeepTheirBytesInUtf8) {
     EXPECT_EQ(Hex(env.line.sent), Hex(B({0x16, 0x01, 0x8F, 0x16, 0x08, 0x82, 0x85, 0xC3, 0x85})));
 }
 
-TEST(CallerCharset, ReportParserTakesReportsWhateverComesAround) {
-    struct Case {
-        std::string in;
-        int row, col; // 0: no report
-    } cases[] = {
-        {"\x1b[1;2R", 1, 2},   {"\x1b[24;80R", 24, 80},
-        {"xy\x1b[3;4R", 3, 4}, {"\x1b[1;\x1b[5;2R", 5, 2}, // a cut report, then a whole one
-        {"\x1b[;2R", 1, 2},                                // an empty parameter is the default, 1
-        {"\x1b[1;R", 0, 0},    {"\x1b[1;2x", 0, 0},
-        {"\x1b[A", 0, 0},      {"\x1b[12345;2R", 0, 0},
-    };
-    for (const Case& c : cases) {
-        CprParser p;
-        int row = 0, col = 0;
-        for (char ch : c.in)
-            if (p.Feed(static_cast<uint8_t>(ch))) {
-                row = p.row();
-                col = p.col();
-            }
-        EXPECT_EQ(row, c.row) << Hex(c.in);
-        EXPECT_EQ(col, c.col) << Hex(c.in);
-    }
-}
-
 struct Probe {
     Probe(Term t, int avatar = 0) : env(true, avatar), line(t) {
         SetFossil(&line);
@@ -209,6 +190,47 @@ TEST(CallerCharset, AutoWithASilentTerminalIsCp437AndALateReportMakesNoKeys) {
     p.line.queue("\x1b[1;2R2\x1b[A");
     EXPECT_EQ(Input(), kKeyDown);
     EXPECT_EQ(Input(), kKeyUp);
+}
+
+// The report begins inside the probe's bound and ends after it, cut at
+// every byte: the probe waits for its end and reads it, and none of it is
+// left to become keys (26;66 would be two PgDn).
+TEST(CallerCharset, AReportCutAcrossTheBoundIsReadWhole) {
+    const std::string report = "\x1b[26;66R";
+    for (size_t cut = 1; cut < report.size(); cut++) {
+        Probe p(Term::kCp437);
+        p.line.silent = true;
+        p.line.queue(report.substr(0, cut));
+        const auto start = std::chrono::steady_clock::now();
+        bool rest_sent = false;
+        p.line.on_idle = [&] {
+            if (rest_sent || std::chrono::steady_clock::now() - start < 60ms) return;
+            p.line.queue(report.substr(cut));
+            rest_sent = true;
+        };
+        LineProbe(50);
+        p.line.on_idle = nullptr;
+        EXPECT_TRUE(rest_sent) << "cut at " << cut;
+        EXPECT_STREQ(LineCharsetNote(), "CP437 (detected)") << "cut at " << cut;
+        p.env.con.esc_when_empty = false;
+        p.line.queue("E");
+        EXPECT_EQ(Input(), kKeyE) << "cut at " << cut;
+    }
+}
+
+// A report that begins and never ends holds the probe a short while only;
+// what came of it is dropped, and the keys after it are keys.
+TEST(CallerCharset, AReportThatNeverEndsIsGivenUp) {
+    Probe p(Term::kCp437);
+    p.line.silent = true;
+    p.line.queue("\x1b[26;");
+    p.line.on_idle = [] { std::this_thread::sleep_for(5ms); };
+    LineProbe(50);
+    p.line.on_idle = nullptr;
+    EXPECT_STREQ(LineCharsetNote(), "CP437 (no answer)");
+    p.env.con.esc_when_empty = false;
+    p.line.queue("2");
+    EXPECT_EQ(Input(), kKeyDown);
 }
 
 TEST(CallerCharset, AutoStopsWaitingAtAHangUp) {

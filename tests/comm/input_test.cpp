@@ -177,6 +177,58 @@ TEST(Input, EscapeSequencesThroughTheKeyLoop) {
     }
 }
 
+// The terminal's cursor position report: an event with its row and column,
+// whole or cut at any byte, and never a key; anything like it that is no
+// report is dropped as any other sequence.
+TEST(Input, CursorPositionReportsAreNoKeysWhereverTheyAreCut) {
+    using Report = std::pair<int, int>;
+    struct Case {
+        std::string bytes;
+        std::vector<Report> reports;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"\x1b[1;2R", {{1, 2}}, {}},
+        {"\x1b[26;66R", {{26, 66}}, {}},
+        {"\x1b[9999;9999R", {{9999, 9999}}, {}},
+        {"\x1b[;2R", {{1, 2}}, {}}, // an empty row is the first
+        {"xy\x1b[3;4R", {{3, 4}}, {'x', 'y'}},
+        {"\x1b[1;\x1b[5;2R", {{5, 2}}, {}}, // a cut report, then a whole one
+        {"\x1b[1;2R2\x1b[A", {{1, 2}}, {kKeyDown, kKeyUp}},
+        {"\x1b[1;R", {}, {}},
+        {"\x1b[1;2x", {}, {}},
+        {"\x1b[2R", {}, {}},
+        {"\x1b[1;2;3R", {}, {}},
+        {"\x1b[12345;2R", {}, {}},
+        {"\x1b[1;23456R", {}, {}},
+        {"\x1bO1;2R", {}, {'1', ';', kKeyDown, 'R'}},
+    };
+    for (const Case& c : cases) {
+        for (size_t cut = 0; cut <= c.bytes.size(); cut++) {
+            RemoteKeys dec;
+            std::vector<Report> reports;
+            std::vector<int> keys;
+            const std::string_view b(c.bytes);
+            for (std::string_view part : {b.substr(0, cut), b.substr(cut)})
+                for (unsigned char ch : part) {
+                    const int k = dec.Feed(ch);
+                    if (k == kCursorReport)
+                        reports.emplace_back(dec.report().row, dec.report().col);
+                    else if (k != kDropped)
+                        keys.push_back(k);
+                }
+            EXPECT_EQ(reports, c.reports) << testing::PrintToString(c.bytes) << " cut at " << cut;
+            EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes) << " cut at " << cut;
+            EXPECT_FALSE(dec.Pending());
+        }
+    }
+    // Through the key loop: the report is passed over, the key after it read.
+    DoorEnv env(true);
+    env.con.esc_when_empty = false;
+    env.line.queue("\x1b[24;80RE");
+    EXPECT_EQ(Input(), kKeyE);
+}
+
 TEST(Input, BytesAroundSequencesKeepTheirMeaning) {
     struct Case {
         std::string bytes;

@@ -9,6 +9,7 @@
 #include "comm/input.h"
 #include "comm/output.h"
 #include "comm/linemode.h"
+#include "comm/probe.h"
 #include "door/globals.h"
 #include "tests/support/door_env.h"
 
@@ -21,7 +22,7 @@ TEST(Visit, ResetVisitForgetsWhatAVisitLeft) {
     s.output = OutputMode::kLean;
     SetLineSettings(s);
     // A visit that leaves something in every module: another area, an
-    // AVATAR caller, the probe unanswered (a late report still awaited),
+    // AVATAR caller, the probe unanswered,
     // the lean model on, a sequence half read when the line went, and the
     // start screen's interpreter inside a sequence on its fifth line.
     Area = 7;
@@ -49,7 +50,6 @@ TEST(Visit, ResetVisitForgetsWhatAVisitLeft) {
     EXPECT_EQ(AVT_MODE, 1);
     EXPECT_EQ(Area, 1);
     EXPECT_STREQ(LineCharsetNote(), "");
-    EXPECT_FALSE(LineSwallow('5')); // no late report awaited
     // The lean sink holds nothing back any more: a code goes out as it is.
     PORT = 0;
     AVT_MODE = 0;

@@ -484,7 +484,7 @@ const KeyCase kKeys[] = {
     {"Del", "\x1b[3~", kExtended | kKeyDelete},
     {"F1", "\x1bOP", kExtended | kKeyF1},
     {"F1 (Linux console)", "\x1b[[A", kExtended | kKeyF1},
-    {"F5", "\x1b[15~", kExtended | kKeyF1 + 4},
+    {"F5", "\x1b[15~", kExtended | (kKeyF1 + 4)},
     {"F10", "\x1b[21~", kExtended | kKeyF10},
     {"e acute", "\xc3\xa9", 130},
     {"check mark", "\xe2\x9c\x93", 251},
