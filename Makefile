@@ -132,10 +132,15 @@ demo: $(DEMO)/.built
 	@rm -f $(DEMO)/node1/exitinfo.bbs
 	@cd $(DEMO)/node1 && $(DEMO_ENV) $(DEMO)/door/qrix
 
+# The telnet demo asks the caller's terminal whether it shows UTF-8
+# (QRIX_CHARSET=auto): Debian's telnet in a UTF-8 terminal gets the frames as
+# UTF-8, a BBS terminal the PC character set.
 demo-telnet: $(DEMO)/.built
+	@cp $(TAG_ANS) $(DEMO)/door/tag.ans
 	@cp $(DEMO)/exitinfo.$(if $(AVATAR),avatar,remote) $(DEMO)/node1/exitinfo.bbs
-	@echo "Waiting for a caller: telnet 127.0.0.1 2323"
-	@cd $(DEMO)/node1 && $(DEMO_ENV) QRIX_PORT1=telnet:127.0.0.1:2323 $(DEMO)/door/qrix 1
+	@echo "Waiting for a caller: telnet 127.0.0.1 2323 (Esc on this terminal: no caller)"
+	@cd $(DEMO)/node1 && $(DEMO_ENV) QRIX_CHARSET=auto QRIX_PORT1=telnet:127.0.0.1:2323 \
+	  $(DEMO)/door/qrix 1
 
 # The README's pictures, docs/images/*.png: a demo visit's caller bytes
 # rendered by ansilove (tools/pictures.py says which moments).
