@@ -9,14 +9,17 @@ CMAKE_FLAGS = -DQRIX_WERROR=$(WERROR)
 
 # Where `make install` puts the door: $(DESTDIR)$(PREFIX)/lib/qrix holds the
 # executable with its start screen and fonts (its own directory, where it
-# looks for them), $(PREFIX)/bin/qrix links to it, and the manual page goes
-# to $(PREFIX)/share/man/man1.
+# looks for them), $(PREFIX)/bin/qrix links to it, the manual page goes to
+# $(PREFIX)/share/man/man1, the README with its pictures to
+# $(PREFIX)/share/doc/qrix, and a copy of the start screen as shipped to
+# $(PREFIX)/share/qrix (so that a later install can tell the sysop's own).
 PREFIX    ?= /usr/local
 DESTDIR   ?=
 DOORDIR    = $(DESTDIR)$(PREFIX)/lib/qrix
 BINDIR     = $(DESTDIR)$(PREFIX)/bin
 MAN1DIR    = $(DESTDIR)$(PREFIX)/share/man/man1
 DOCDIR     = $(DESTDIR)$(PREFIX)/share/doc/qrix
+SHIPDIR    = $(DESTDIR)$(PREFIX)/share/qrix
 
 # The door alone needs the first list; tests, benchmarks and fuzzing the
 # second as well.
@@ -38,7 +41,7 @@ DEMO_ENV  = RA='C:\RA' QRIX_DRIVE_C=$(DEMO) QRIX_KEYS=full TERM="$${TERM:-ansi}"
 TAG_ANS  ?= demo/tag.ans
 
 .PHONY: all deps build-deps test test-plain test-sanitize demo demo-telnet pictures art bench \
-        fuzz format format-check clean install uninstall
+        fuzz format format-check clean install uninstall deb
 
 # The door alone: no test packages needed.
 all: build-deps
@@ -46,23 +49,83 @@ all: build-deps
 	@cmake --build build -j$(JOBS) --target qrix
 
 # The door as built (not stripped: it checks itself), with its start screen
-# and fonts beside it, and the manual page.
+# and fonts beside it, the manual page with the installed paths in it, and
+# the README with its pictures. A tag.ans in the door's directory that is
+# not the one shipped last time is the sysop's own: it stays, and the new one
+# is only put in $(PREFIX)/share/qrix.
 install: all
-	@install -d $(DOORDIR) $(BINDIR) $(MAN1DIR) $(DOCDIR)
+	@install -d $(DOORDIR) $(BINDIR) $(MAN1DIR) $(DOCDIR)/docs/images $(SHIPDIR)
 	@install -m 0755 build/qrix $(DOORDIR)/qrix
-	@install -m 0644 demo/tag.ans demo/fonts/pexil.fnt demo/fonts/dos.fnt $(DOORDIR)/
+	@install -m 0644 demo/fonts/pexil.fnt demo/fonts/dos.fnt $(DOORDIR)/
+	@if [ ! -e $(DOORDIR)/tag.ans ] || cmp -s $(DOORDIR)/tag.ans $(SHIPDIR)/tag.ans || \
+	    cmp -s $(DOORDIR)/tag.ans demo/tag.ans; then \
+	  install -m 0644 demo/tag.ans $(DOORDIR)/tag.ans; \
+	else \
+	  echo "Kept your start screen $(PREFIX)/lib/qrix/tag.ans; the shipped one is $(PREFIX)/share/qrix/tag.ans"; \
+	fi
+	@install -m 0644 demo/tag.ans $(SHIPDIR)/tag.ans
 	@ln -sf ../lib/qrix/qrix $(BINDIR)/qrix
-	@install -m 0644 docs/qrix.1 $(MAN1DIR)/qrix.1
+	@sed 's|PREFIX/|$(PREFIX)/|g' docs/qrix.1 >$(MAN1DIR)/qrix.1 && chmod 0644 $(MAN1DIR)/qrix.1
 	@install -m 0644 README.md demo/fonts/LICENSE.dos-fnt.txt demo/fonts/LICENSE.pexil-fnt.txt \
 	  $(DOCDIR)/
+	@install -m 0644 docs/images/*.png $(DOCDIR)/docs/images/
 	@echo "Installed $(PREFIX)/bin/qrix (the door and its files in $(PREFIX)/lib/qrix)"
 
+# Everything install put there, except a start screen the sysop changed.
 uninstall:
-	@rm -f $(DOORDIR)/qrix $(DOORDIR)/tag.ans $(DOORDIR)/pexil.fnt $(DOORDIR)/dos.fnt \
+	@if [ -e $(DOORDIR)/tag.ans ] && ! cmp -s $(DOORDIR)/tag.ans $(SHIPDIR)/tag.ans; then \
+	  echo "Kept your start screen $(PREFIX)/lib/qrix/tag.ans"; \
+	else \
+	  rm -f $(DOORDIR)/tag.ans; \
+	fi
+	@rm -f $(DOORDIR)/qrix $(DOORDIR)/pexil.fnt $(DOORDIR)/dos.fnt $(SHIPDIR)/tag.ans \
 	  $(BINDIR)/qrix $(MAN1DIR)/qrix.1 $(DOCDIR)/README.md $(DOCDIR)/LICENSE.dos-fnt.txt \
 	  $(DOCDIR)/LICENSE.pexil-fnt.txt
-	@rmdir $(DOORDIR) $(DOCDIR) 2>/dev/null || true
+	@rm -f $(addprefix $(DOCDIR)/docs/images/,$(notdir $(wildcard docs/images/*.png)))
+	@rmdir $(DOORDIR) $(SHIPDIR) $(DOCDIR)/docs/images $(DOCDIR)/docs $(DOCDIR) 2>/dev/null || true
 	@echo "Removed qrix from $(PREFIX)"
+
+# `make deb`: build-deb/qrix_<version>_<arch>.deb, made with dpkg-deb from
+# the files in debian/ (no debhelper). The door is built with Debian's
+# build flags and linked without its symbol table (-s) before the build
+# stamps its self-check on it, so that it is both small and whole; nothing
+# strips it afterwards. The start screen is a configuration file,
+# /etc/qrix/tag.ans, which the door finds through the link
+# /usr/lib/qrix/tag.ans; an upgrade keeps a sysop's changed one (dpkg asks).
+# The dependencies are dpkg-shlibdeps' from the door itself. lintian checks
+# the result.
+DEB_PACKAGES = dpkg-dev lintian
+DEBROOT      = build-deb/root
+
+deb: build-deps
+	@$(MAKE) --no-print-directory deps NEED="$(DEB_PACKAGES)"
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DQRIX_TESTS=OFF $(CMAKE_FLAGS) \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS) -s" >/dev/null
+	@$(call quiet_build,build-deb)
+	@set -e; r=$(DEBROOT); rm -rf $$r build-deb/*.deb; \
+	install -d $$r/DEBIAN $$r/usr/lib/qrix $$r/usr/bin $$r/etc/qrix $$r/usr/share/man/man1 \
+	  $$r/usr/share/doc/qrix/docs/images; \
+	install -m 0755 build-deb/qrix $$r/usr/lib/qrix/qrix; \
+	install -m 0644 demo/fonts/pexil.fnt demo/fonts/dos.fnt $$r/usr/lib/qrix/; \
+	install -m 0644 demo/tag.ans $$r/etc/qrix/tag.ans; \
+	ln -s /etc/qrix/tag.ans $$r/usr/lib/qrix/tag.ans; \
+	ln -s ../lib/qrix/qrix $$r/usr/bin/qrix; \
+	sed 's|PREFIX/|/usr/|g' docs/qrix.1 | gzip -9n >$$r/usr/share/man/man1/qrix.1.gz; \
+	gzip -9n <README.md >$$r/usr/share/doc/qrix/README.md.gz; \
+	install -m 0644 docs/images/*.png $$r/usr/share/doc/qrix/docs/images/; \
+	install -m 0644 debian/copyright $$r/usr/share/doc/qrix/; \
+	gzip -9n <debian/changelog >$$r/usr/share/doc/qrix/changelog.gz; \
+	chmod 0644 $$r/usr/share/man/man1/qrix.1.gz $$r/usr/share/doc/qrix/*.gz; \
+	install -m 0644 debian/conffiles $$r/DEBIAN/conffiles; \
+	(cd $$r && find usr -type f | LC_ALL=C sort | xargs md5sum) >$$r/DEBIAN/md5sums; \
+	chmod 0644 $$r/DEBIAN/md5sums; \
+	dpkg-shlibdeps -Tbuild-deb/substvars $$r/usr/lib/qrix/qrix; \
+	dpkg-gencontrol -Tbuild-deb/substvars -P$$r -fbuild-deb/files; \
+	dpkg-deb --root-owner-group --build $$r build-deb/ >/dev/null; \
+	deb=$$(ls build-deb/*.deb); echo "Built $$deb"; \
+	echo "lintian $$deb:"; lintian --display-info $$deb 2>&1 | grep -v "root privileges" || true
 
 # Missing Debian packages are installed when run as root; otherwise the exact
 # command to run is printed. `build-deps` checks only what the door needs.

@@ -114,10 +114,9 @@ std::unique_ptr<LineBackend> OpenTelnetListener(const char* host, const char* po
         }
         long long left = deadline - NowMs();
         if (left <= 0 || (op && OperatorEsc(con))) {
-            why = left <= 0 ? std::string("no caller on ") + host + ":" + port + " within " +
-                                  std::to_string(wait_ms / 1000) + " s"
-                            : std::string("the operator ended the wait for a caller on ") + host +
-                                  ":" + port;
+            why = std::string("no caller on ") + host + ":" + port +
+                  (left <= 0 ? " within " + std::to_string(wait_ms / 1000) + " s"
+                             : std::string(": the operator pressed Esc"));
             if (op) ClearWait(con);
             close(lfd);
             return nullptr;

@@ -91,9 +91,8 @@ TEST(TelnetWait, OperatorSeesTheWaitAndEscEndsIt) {
     EXPECT_EQ(Connect(l.port), -1) << "the port still listens";
     EXPECT_EQ(rec::ReadFile(l.b.bbs.TagListPath()), "");
     seen += l.d.read_operator(100, 1000);
-    EXPECT_NE(
-        seen.find("qrix: port 1: the operator ended the wait for a caller on " + l.address + "\n"),
-        std::string::npos)
+    EXPECT_NE(seen.find("qrix: port 1: no caller on " + l.address + ": the operator pressed Esc\n"),
+              std::string::npos)
         << seen;
 }
 
