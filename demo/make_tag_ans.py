@@ -125,8 +125,11 @@ put(29, 22, "\u255d", FRAME)
 put(3, 21, "up to 100", DARKGREY)
 put(16, 21, "\u221a", YELLOW)                  # √, the door's tag mark
 put(18, 21, "tagged", GREY)
+# What becomes of the tags, where the status fields leave line 21 free.
+put(42, 21, "Your tags are offered when you leave", GREY)
 
-# Line 23: the caller's keys, on a line nothing overwrites.
+# Line 23: the caller's keys in the file list, on a line nothing
+# overwrites.
 KEYS = [("Space", "tag"), ("Up/Dn", "move"), ("Lt/Rt", "page"), ("Home/End", "first/last"),
         ("E", "your tags"), ("Q", "quit")]
 col = 3
@@ -136,8 +139,10 @@ for key, what in KEYS:
     col += len(key) + len(what) + 3
 assert col - 3 <= 79, col
 
-# Line 24: the closing band.
-band = " Tagged files are offered for download when you leave "
+# Line 24: the closing band, with the tag list's keys and the operator's
+# one key (the operator's Q is no quit: it pages down).
+band = " In your tags: Space removes, Q goes back \u2502 At the console: Esc quits "
+assert len(band) <= 70, len(band)
 put(1, 24, "\u2591\u2592\u2593\u2588", FRAME_DIM)
 put(5, 24, "\u2588" * (75 - 5), FRAME_DIM)
 start = 5 + (70 - len(band)) // 2

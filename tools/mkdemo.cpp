@@ -133,6 +133,13 @@ int main(int argc, char** argv) {
     // A tag from area 2 made on an earlier visit.
     if (!rec::FileExists(out + "/node1/taglist.ra"))
         rec::WriteFile(out + "/node1/taglist.ra", rec::TagRec("SYSOP.ZIP", 2, 0));
-    std::printf("demo BBS in %s: %zu files in area 1\n", out.c_str(), list.size());
+    // Offline and deleted records stay in the header file but are not
+    // offered: the caller's list is shorter than the file.
+    size_t offered = 0;
+    for (const DemoFile& f : list)
+        offered += (f.hdr.attr & 0x2B) == 0; // the bits the door does not offer
+    std::printf("demo BBS in %s: area 1 offers %zu files (%zu records, %zu of them offline or "
+                "deleted); a tag from area 2 (SYSOP.ZIP) waits in node1/taglist.ra\n",
+                out.c_str(), offered, list.size(), list.size() - offered);
     return 0;
 }
