@@ -50,6 +50,13 @@ class Frame {
   private:
     const Cell& OpCell(int x, int y) const { return op_.cells[y - 1][x - 1]; }
     Cell& Model(int x, int y) { return m_.cells[y - 1][x - 1]; }
+    LeanCell& State(int x, int y) { return m_.state[y - 1][x - 1]; }
+    bool Before(int x, int y) const { return m_.state[y - 1][x - 1] == LeanCell::kBefore; }
+    // Cell (x, y) as the caller now has it, sent in the caller's colour.
+    void Sent(int x, int y, Cell c) {
+        Model(x, y) = c;
+        State(x, y) = LeanCell::kSure;
+    }
     std::string CharBytes(uint8_t ch) const;
     void SendChar(uint8_t ch) { out_ += CharBytes(ch); }
     std::string ColourCode(int a) const;
@@ -128,7 +135,7 @@ void Frame::ColourFor(const Cell& c) {
 // (never a blinking one: the caller's colour does not blink).
 bool Frame::FitsColour(int x, int y) const {
     const Cell& c = OpCell(x, y);
-    if (m_.attr < 0 || (c.attr & 0x80)) return false;
+    if (m_.attr < 0 || (c.attr & 0x80) || Before(x, y)) return false;
     if (IsBlank(c.ch)) return (m_.attr & 0x70) == (c.attr & 0x70);
     return (c.attr & 0x7F) == m_.attr;
 }
@@ -175,7 +182,7 @@ void Frame::MoveTo(int x, int y) {
         if (ok && fill <= code.size()) {
             for (int i = m_.x; i < x; i++) {
                 SendChar(OpCell(i, y).ch);
-                Model(i, y) = Cell{OpCell(i, y).ch, static_cast<uint8_t>(m_.attr)};
+                Sent(i, y, Cell{OpCell(i, y).ch, static_cast<uint8_t>(m_.attr)});
             }
             m_.x = x;
             return;
@@ -187,13 +194,13 @@ void Frame::MoveTo(int x, int y) {
 }
 
 // A blank run from (x, y) to the end of the row, all in one background
-// that does not blink.
+// that does not blink, and none of it left as it was before.
 bool Frame::BlankToEnd(int x, int y) const {
     const uint8_t bg = OpCell(x, y).attr & 0xF0;
     if (bg & 0x80) return false;
     for (int i = x; i <= kCols; i++) {
         const Cell& c = OpCell(i, y);
-        if (!IsBlank(c.ch) || (c.attr & 0xF0) != bg) return false;
+        if (!IsBlank(c.ch) || (c.attr & 0xF0) != bg || Before(i, y)) return false;
     }
     return true;
 }
@@ -204,9 +211,12 @@ bool Frame::BlankRect(int x, int y, int& w, int& h) {
     const Cell& first = OpCell(x, y);
     const uint8_t bg = first.attr & 0xF0;
     if (bg & 0x80) return false;
-    auto blank = [bg](const Cell& c) { return IsBlank(c.ch) && (c.attr & 0xF0) == bg; };
+    auto blank = [this, bg](int i, int r) {
+        const Cell& c = OpCell(i, r);
+        return IsBlank(c.ch) && (c.attr & 0xF0) == bg && !Before(i, r);
+    };
     w = 0;
-    while (x + w <= kCols && blank(OpCell(x + w, y)))
+    while (x + w <= kCols && blank(x + w, y))
         w++;
     if (w < 3) return false;
     h = 1;
@@ -215,8 +225,8 @@ bool Frame::BlankRect(int x, int y, int& w, int& h) {
         int n = 0;
         bool all = true;
         for (int i = x; i < x + w && all; i++) {
-            all = blank(OpCell(i, r));
-            n += !SameLook(Model(i, r), OpCell(i, r));
+            all = blank(i, r);
+            n += !SameLook(Model(i, r), OpCell(i, r)) || State(i, r) == LeanCell::kRedraw;
         }
         if (!all) break;
         h++;
@@ -229,7 +239,7 @@ void Frame::Cells() {
     for (int y = 1; y <= kRows; y++) {
         for (int x = 1; x <= kCols; x++) {
             const Cell& want = OpCell(x, y);
-            if (SameLook(Model(x, y), want)) continue;
+            if (SameLook(Model(x, y), want) && State(x, y) != LeanCell::kRedraw) continue;
             int w = 0, h = 0;
             if (c_.avatar && IsBlank(want.ch) && BlankRect(x, y, w, h)) {
                 MoveTo(x, y);
@@ -241,7 +251,7 @@ void Frame::Cells() {
                 out_ += code;
                 for (int r = y; r < y + h; r++)
                     for (int i = x; i < x + w; i++)
-                        Model(i, r) = Cell{' ', a};
+                        Sent(i, r, Cell{' ', a});
                 m_.attr = -1; // terminals differ on the colour after it
                 x += w - 1;
                 continue;
@@ -251,7 +261,7 @@ void Frame::Cells() {
                 ColourFor(want);
                 out_ += "\x1b[K";
                 for (int i = x; i <= kCols; i++)
-                    Model(i, y) = Cell{' ', static_cast<uint8_t>(m_.attr)};
+                    Sent(i, y, Cell{' ', static_cast<uint8_t>(m_.attr)});
                 break;
             }
             MoveTo(x, y);
@@ -261,7 +271,8 @@ void Frame::Cells() {
                 // plain ASCII characters are repeated then.
                 int run = 1;
                 while (x + run <= kCols && OpCell(x + run, y).ch == want.ch &&
-                       (OpCell(x + run, y).attr & 0x7F) == (want.attr & 0x7F))
+                       (OpCell(x + run, y).attr & 0x7F) == (want.attr & 0x7F) &&
+                       !Before(x + run, y))
                     run++;
                 const uint8_t ch = Shown(want.ch);
                 if (run >= 4 && ch >= 0x20 && ch != 0x7F && !(c_.utf8 && ch >= 0x80)) {
@@ -271,7 +282,7 @@ void Frame::Cells() {
                     code += static_cast<char>(run);
                     out_ += code;
                     for (int i = x; i < x + run; i++)
-                        Model(i, y) = Cell{want.ch, static_cast<uint8_t>(m_.attr)};
+                        Sent(i, y, Cell{want.ch, static_cast<uint8_t>(m_.attr)});
                     Advance(x + run - 1);
                     x += run - 1;
                     continue;
@@ -279,7 +290,7 @@ void Frame::Cells() {
             }
             ColourFor(want);
             SendChar(want.ch);
-            Model(x, y) = Cell{want.ch, static_cast<uint8_t>(m_.attr)};
+            Sent(x, y, Cell{want.ch, static_cast<uint8_t>(m_.attr)});
             Advance(x);
         }
     }
@@ -287,10 +298,13 @@ void Frame::Cells() {
 
 } // namespace
 
-LeanScreen LeanScreenOf(const Screen& s) {
+LeanScreen LeanScreenOf(const Screen& s, LeanCell state) {
     LeanScreen c;
-    for (int y = 0; y < kRows; y++)
+    for (int y = 0; y < kRows; y++) {
         std::memcpy(c.cells[y], s.cells[y], sizeof c.cells[y]);
+        for (int x = 0; x < kCols; x++)
+            c.state[y][x] = state;
+    }
     return c;
 }
 

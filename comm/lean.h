@@ -11,18 +11,29 @@
 
 #include "platform/screen.h"
 
+// How far the encoder knows a cell of the caller's screen.
+enum class LeanCell : uint8_t {
+    kSure,   // it shows `cells` in colours the door set
+    kBefore, // it shows what it did before (perhaps in the terminal's own
+             // default colours): left alone until the door writes it
+    kRedraw, // written by the door since: sent in the door's colours even
+             // where it looks right already
+};
+
 // The caller's screen as the encoder knows it.
 struct LeanScreen {
     static constexpr int kRows = 24;
     static constexpr int kCols = 80;
     Cell cells[kRows][kCols] = {};
+    LeanCell state[kRows][kCols] = {};
     int x = 0, y = 0; // the cursor, 1-based; 0: not known
     int attr = -1;    // the colour (blink left out); -1: not known
 };
 
 // Rows 1-24 of `s` as the caller's screen, its cursor and colour not known:
-// what the caller has after output that drew the same as the operator's.
-LeanScreen LeanScreenOf(const Screen& s);
+// what the caller has after output that drew the same as the operator's,
+// each cell in the state given.
+LeanScreen LeanScreenOf(const Screen& s, LeanCell state = LeanCell::kSure);
 
 // How the caller's terminal takes codes and text.
 struct LeanCodes {

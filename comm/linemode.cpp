@@ -60,6 +60,7 @@ class LeanSink : public ExactSink {
             return;
         default:
             if (ch < 0x20) return;
+            Written(exact_.x, exact_.y, 1, 1);
             if (exact_.x > 0 && exact_.x < LeanScreen::kCols) exact_.x++;
         }
     }
@@ -74,16 +75,21 @@ class LeanSink : public ExactSink {
             colour_ = a & 0x7F;
             break;
         case CodeKind::kClear:
+            Written(1, 1, LeanScreen::kCols, LeanScreen::kRows);
             exact_.x = exact_.y = (AVT_MODE || g_utf8) ? 1 : 0;
             break;
         case CodeKind::kArea:
+            Written(exact_.x, exact_.y, a, b);
             break;
         }
     }
+    // What the caller's terminal shows now came from the exact output and
+    // the start screen, in colours the start screen may have left as the
+    // terminal's own: such a cell is left alone until the door writes it.
     void ScreenBegins() override {
         *this = LeanSink{};
         if (PORT == -1) return;
-        caller_ = LeanScreenOf(TheConsole().scr);
+        caller_ = LeanScreenOf(TheConsole().scr, LeanCell::kBefore);
         on_ = true;
     }
     void Waiting() override {
@@ -100,6 +106,18 @@ class LeanSink : public ExactSink {
     }
 
   private:
+    // The exact output writes or erases w x h cells from (x, y) (0: not
+    // known): those still as they were before are drawn in the door's
+    // colours by the next frame, as the exact output draws them.
+    void Written(int x, int y, int w, int h) {
+        if (x < 1 || y < 1) return;
+        for (int r = y; r < y + h && r <= LeanScreen::kRows; r++)
+            for (int i = x; i < x + w && i <= LeanScreen::kCols; i++) {
+                LeanCell& c = caller_.state[r - 1][i - 1];
+                if (c == LeanCell::kBefore) c = LeanCell::kRedraw;
+            }
+    }
+
     void Send(const LeanTarget& t) {
         const LeanCodes codes{AVT_MODE != 0, g_utf8};
         SendCode(LeanFrame(caller_, TheConsole().scr, t, codes, &caller_));

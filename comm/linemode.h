@@ -36,7 +36,7 @@ enum class CodeKind : uint8_t {
     kCursor, // a = column, b = row (1-based)
     kColour, // a = PC attribute
     kClear,  // clear screen
-    kArea,   // AVATAR clear area: the cursor stays
+    kArea,   // AVATAR clear area from the cursor: a = columns, b = rows; the cursor stays
 };
 
 // The seam the primitives send through. A text byte is a character of the

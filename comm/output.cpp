@@ -129,7 +129,7 @@ int Blk(int x, int y, const char* text, int attr) {
 int clrarea(int attr, int rows, int cols) {
     const char code[5] = {0x16, 0x0C, static_cast<char>(attr), static_cast<char>(rows),
                           static_cast<char>(cols)};
-    SendRemote(code, 5, CodeKind::kArea);
+    SendRemote(code, 5, CodeKind::kArea, cols, rows);
     return 0;
 }
 

@@ -170,8 +170,9 @@ std::string BlinkPicture() {
 // The line modes over the same sessions, and over DIZ-style areas with a
 // tag of another area (the tag list shows at once): each case's keys (some
 // in bursts typed ahead) run once with the exact output and once lean.
-// Both mirror the operator's screen at every wait, and the lean caller's
-// cursor stands where the exact output leaves it.
+// Both mirror the operator's screen at every wait, the lean caller's
+// cursor stands where the exact output leaves it and its cells show the
+// terminal's default colours where the exact output's do, and only there.
 struct LineModeCase {
     const char* what;
     bool avatar;
@@ -227,6 +228,9 @@ TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
     ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
     for (size_t i = 0; i < run[0].cursors.size(); i++)
         ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
+    // The lean caller sees the terminal's default colours exactly where the
+    // exact output leaves them, never where the exact output sets black.
+    EXPECT_EQ(DefaultColourDifference(run[0], run[1]), "") << "exact against lean";
     EXPECT_EQ(run[1].taglist, run[0].taglist);
 }
 

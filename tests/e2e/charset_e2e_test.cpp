@@ -4,7 +4,6 @@
 // the operator's status line says how the caller's text goes out.
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 const std::string kArt = "\x1b[2J\x1b[1;33;44m\xC9\xCD\xCD\xCD\xBB \xB0\xB1\xB2\xDB\x1b[0m\r\n"
@@ -122,4 +121,3 @@ INSTANTIATE_TEST_SUITE_P(Lines, CharsetE2e,
                          CaseName);
 
 } // namespace
-#endif

@@ -4,7 +4,6 @@
 // and with UTF-8 text; the banner still comes whole at the end.
 #include "tests/e2e/e2e_common.h"
 
-#ifdef QRIX_HAVE_VTERM
 namespace {
 
 const std::string kArt = "\x1b[2J\x1b[1;33;44m QRIX lean start screen \xB0\xB1\xB2 \x1b[0m\r\n"
@@ -71,5 +70,54 @@ INSTANTIATE_TEST_SUITE_P(Lines, LeanE2e,
                                            LeanCase{"Utf8Pty", LineKind::kDevice, false, true}),
                          [](const ::testing::TestParamInfo<LeanCase>& p) { return p.param.name; });
 
+// Which cells of lines 1-24 show the terminal's own default colours: the
+// background of every cell, the foreground of a character.
+std::string DefaultMap(const VtermScreen& vt) {
+    std::string m;
+    for (int y = 0; y < 24; y++) {
+        for (int x = 0; x < 80; x++) {
+            const uint8_t ch = vt.cell(x, y).ch;
+            const bool fg = ch != ' ' && vt.default_fg(x, y), bg = vt.default_bg(x, y);
+            m += fg && bg ? 'B' : fg ? 'f' : bg ? 'b' : '.';
+        }
+        m += '\n';
+    }
+    return m;
+}
+
+// A start screen that leaves the terminal's default colours behind (reset
+// codes, an erase in them): wherever the exact output draws black over
+// them, the lean caller gets black too, and nowhere else.
+TEST(LeanE2eColours, DefaultColoursOnlyWhereTheExactOutputLeavesThem) {
+    const std::string art = "\x1b[0m\x1b[2J\x1b[H\x1b[1;33;44m start screen \x1b[0m\x1b[K\r\n" +
+                            std::string(20, '\xB0') + "\x1b[0m\r\n\x1b[12;1Hplain text\r\n";
+    const char* keys[] = {"2", " ", "6", "22", "O", "E", "q", "G"};
+    std::vector<std::string> maps[2];
+    for (int lean = 0; lean < 2; lean++) {
+        E2eBbs b(40, art);
+        DoorProcess d;
+        b.setup(d, LineKind::kDevice, false);
+        d.env["QRIX_OUTPUT"] = lean ? "lean" : "exact";
+        ASSERT_TRUE(d.start());
+        VtermScreen vt;
+        auto pump = [&] {
+            std::string c, o;
+            d.read_both(c, o);
+            vt.feed(c);
+            maps[lean].push_back(DefaultMap(vt));
+        };
+        pump();
+        for (const char* key : keys) {
+            d.send(key);
+            pump();
+        }
+        d.send("Q");
+        EXPECT_EQ(d.wait(5000), 0);
+    }
+    ASSERT_EQ(maps[1].size(), maps[0].size());
+    for (size_t i = 0; i < maps[0].size(); i++)
+        EXPECT_EQ(maps[1][i], maps[0][i]) << "after " << i << " keys ('.' the door's colours, "
+                                          << "'b' the default background, 'f' foreground)";
+}
+
 } // namespace
-#endif

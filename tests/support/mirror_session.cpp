@@ -91,7 +91,39 @@ std::string Visible(const std::string& bytes) {
     return out;
 }
 
+std::string DefaultColours(const VtermScreen& vt) {
+    std::string out;
+    out.reserve(24 * Screen::W);
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < Screen::W; x++) {
+            const uint8_t ch = vt.cell(x, y).ch;
+            const bool blank = ch == ' ' || ch == 0 || ch == 255;
+            const bool fg = !blank && vt.default_fg(x, y), bg = vt.default_bg(x, y);
+            out += fg && bg ? 'B' : fg ? 'f' : bg ? 'b' : '.';
+        }
+    return out;
+}
+
 } // namespace
+
+std::string DefaultColourDifference(const MirrorOutcome& a, const MirrorOutcome& b) {
+    if (a.defaults.size() != b.defaults.size())
+        return "waits: " + std::to_string(a.defaults.size()) + " against " +
+               std::to_string(b.defaults.size());
+    for (size_t w = 0; w < a.defaults.size(); w++) {
+        const std::string &p = a.defaults[w], &q = b.defaults[w];
+        for (size_t i = 0; i < p.size() && i < q.size(); i++) {
+            if (p[i] == q[i]) continue;
+            const size_t row = i / Screen::W;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "wait %zu, line %zu col %zu: '%c' against '%c'\n", w,
+                          row + 1, i % Screen::W + 1, p[i], q[i]);
+            return buf + std::string("first:  |") + p.substr(row * Screen::W, Screen::W) +
+                   "|\nsecond: |" + q.substr(row * Screen::W, Screen::W) + "|\n";
+        }
+    }
+    return {};
+}
 
 std::string ScreenDifference(const VtermScreen& caller, const Screen& local, int from, int to) {
     return Difference(caller, local, from, to, false);
@@ -176,6 +208,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
             std::string d = caller_diff(con.scr);
             o.cursors.emplace_back(s.avatar ? avt.cursor_x() : ansi.cursor_x(),
                                    s.avatar ? avt.cursor_y() : ansi.cursor_y());
+            if (!s.avatar) o.defaults.push_back(DefaultColours(ansi));
             if (!d.empty()) {
                 std::string keys;
                 for (auto& k : recent)

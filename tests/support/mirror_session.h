@@ -58,7 +58,16 @@ struct MirrorOutcome {
     Screen first;                             // the operator's screen at the first wait for a key
     std::vector<std::pair<int, int>> cursors; // the caller's cursor (column, line) at each wait
     int helps_closed = 0;                     // help windows checked as given back
+    // ANSI: at each wait, which cells of lines 1-24 show a colour that is
+    // the terminal's default rather than one the door set, one letter a
+    // cell: '.' none, 'f' the foreground of a character, 'b' the
+    // background, 'B' both (a blank shows only its background).
+    std::vector<std::string> defaults;
 };
+
+// The first wait and cell where two sessions of the same keys show the
+// terminal's default colours differently; empty when they agree.
+std::string DefaultColourDifference(const MirrorOutcome& a, const MirrorOutcome& b);
 
 MirrorOutcome RunMirrorSession(const MirrorSession& s);
 

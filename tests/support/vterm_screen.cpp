@@ -107,6 +107,20 @@ Cell VtermScreen::cell(int x0, int y0) const {
     return out;
 }
 
+bool VtermScreen::default_fg(int x0, int y0) const {
+    if (x0 < 0 || x0 >= cols_ || y0 < 0 || y0 >= rows_) return false;
+    VTermScreenCell c;
+    vterm_screen_get_cell(vs_, VTermPos{y0, x0}, &c);
+    return VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+}
+
+bool VtermScreen::default_bg(int x0, int y0) const {
+    if (x0 < 0 || x0 >= cols_ || y0 < 0 || y0 >= rows_) return false;
+    VTermScreenCell c;
+    vterm_screen_get_cell(vs_, VTermPos{y0, x0}, &c);
+    return VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+}
+
 std::string VtermScreen::row_text(int row1) const {
     std::string s;
     if (row1 < 1 || row1 > rows_) return s;

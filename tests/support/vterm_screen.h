@@ -37,6 +37,12 @@ class VtermScreen {
     // attribute (bits 0-2 foreground, 3 bright, 4-6 background, 7 blink or
     // bright background). Outside the screen: a blank in attribute 7.
     Cell cell(int x0, int y0) const;
+    // Whether the cell's foreground or background is the terminal's default
+    // colour rather than one of the palette's (libvterm tells them apart:
+    // default black and palette black look the same here but not on a
+    // terminal with a light default background).
+    bool default_fg(int x0, int y0) const;
+    bool default_bg(int x0, int y0) const;
     // One line (1-based) as CP437 characters, the full width.
     std::string row_text(int row1) const;
     // The cursor, 1-based, column first.
