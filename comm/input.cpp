@@ -1,6 +1,9 @@
 // Key input. Each pass tests carrier, then the local keyboard, then the
 // caller's waiting bytes; a pass that finds nothing sleeps on both sources
-// (at most 100 ms, so carrier is looked at again) instead of spinning.
+// instead of spinning. A hang-up wakes the sleep (the line's descriptors, the
+// stop descriptor), so it has a time-out only while something is due: the
+// rest of a cut escape sequence, the idle limit, and what the line driver
+// has due itself (held-up output, carrier detect on modem lines).
 //
 // The caller's escape sequences are read whole by a small state machine
 // that keeps its state between calls and finds where a sequence ends; the
@@ -60,7 +63,35 @@ long long NowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int OperatorKeyFd() {
+    return TheConsole().key_fd();
+}
+
+// The operator's keys while the caller's output is held up (the caller
+// stopped reading): an Esc ends the visit; the other keys would act on a
+// screen the caller cannot see, and are dropped.
+void TakeOperatorKeys() {
+    while (kbhit()) {
+        const int c = getch();
+        if (c == 0) {
+            getch();
+        } else if (c == 27) {
+            TheFossil().OperatorEnded();
+        }
+    }
+}
+
 } // namespace
+
+void AwaitKeys(int due_ms) {
+    Console& con = TheConsole();
+    con.present();
+    if (PORT == -1) {
+        con.wait_key(due_ms);
+    } else {
+        TheFossil().Idle(con.key_fd(), due_ms);
+    }
+}
 
 int RemoteKey(int byte) {
     switch (byte & 0xFF) {
@@ -198,6 +229,7 @@ void ResetInput() {
     g_keys.Abandon();
     g_pending_since = 0;
     g_idle_over = false;
+    TheFossil().WatchOperator(OperatorKeyFd, TakeOperatorKeys);
 }
 
 bool IdleOver() {
@@ -220,7 +252,13 @@ int Input() {
                 if (g_text) continue; // no text
                 return scan;
             }
-            if (c == 27) return g_text ? kKeyEsc : 255;
+            if (c == 27) {
+                if (g_text) return kKeyEsc;
+                // Whatever the caller does not take from here on is not
+                // waited for long.
+                if (PORT != -1) TheFossil().OperatorEnded();
+                return 255;
+            }
             return static_cast<int8_t>(c);
         }
         while (Fsl_kbhit()) {
@@ -232,28 +270,23 @@ int Input() {
         }
         // Nothing waiting: the output sink may have held something back.
         LineWaiting();
-        int wait_ms = 100;
+        int wait_ms = -1; // nothing due
         if (g_keys.Pending()) {
             const long long left = g_pending_since + kSequenceWaitMs - NowMs();
             if (left <= 0) {
                 const bool esc = g_keys.LoneEsc();
                 g_keys.Abandon();
                 if (g_text && esc) return kKeyEsc;
-            } else if (left < wait_ms) {
+            } else {
                 wait_ms = static_cast<int>(left);
             }
         }
         if (idle_ms > 0) {
-            const long long left = last + idle_ms - NowMs();
-            if (left < wait_ms) wait_ms = left < 1 ? 1 : static_cast<int>(left);
+            long long left = last + idle_ms - NowMs();
+            if (left < 1) left = 1;
+            if (wait_ms < 0 || left < wait_ms) wait_ms = static_cast<int>(left);
         }
-        Console& con = TheConsole();
-        con.present();
-        if (PORT == -1) {
-            con.wait_key(wait_ms);
-        } else {
-            TheFossil().Idle(con.key_fd(), wait_ms);
-        }
+        AwaitKeys(wait_ms);
     }
 }
 

@@ -12,10 +12,16 @@ int Input();
 // is not a key (lost carrier, a stop, the idle limit). Escape sequences and
 // the operator's extended keys are dropped whole.
 void SetTextEntry(bool on);
-// Forgets a caller's escape sequence left half read (a new visit).
+// Forgets a caller's escape sequence left half read (a new visit), and has
+// the line driver watch the operator's Esc while the caller's output is
+// held up.
 void ResetInput();
 // The visit ran into QRIX_IDLE_SECONDS: Input() gives only quit from then on.
 bool IdleOver();
+// The one wait for a key: shows the local screen, then sleeps until a key
+// may have come from either side, the line's state changed, a stop came or
+// due_ms passed (-1 when nothing is due: no time-out).
+void AwaitKeys(int due_ms);
 
 // The remote byte map: kDropped for a byte that is dropped (ESC and "["),
 // else the key code of a byte from the caller.

@@ -31,8 +31,20 @@ class FossilDriver {
     virtual uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) = 0;
     // The door found nothing to read: send what is buffered, then sleep until a
     // byte arrives, the line's state changes, extra_fd turns readable or
-    // timeout_ms has passed.
+    // timeout_ms has passed (-1: no time-out; the driver wakes by itself for
+    // what it has due, such as output held up by the caller).
     virtual void Idle(int extra_fd, int timeout_ms) = 0;
+    // The operator's keyboard while output to the caller is held up: the
+    // driver also sleeps on key_fd() (the operator's key descriptor, or -1)
+    // and, when it turns readable, calls take_keys(), which reads the
+    // operator's keys and calls OperatorEnded() on an Esc.
+    virtual void WatchOperator(int (*key_fd)(), void (*take_keys)()) {
+        (void)key_fd;
+        (void)take_keys;
+    }
+    // The operator ended the visit: output that the caller does not take
+    // within a second from now on is given up, as after a hang-up.
+    virtual void OperatorEnded() {}
     virtual DriverCounters counters() const { return {}; }
 };
 

@@ -26,6 +26,11 @@ class LineBackend {
     // input waiting on either side never hides a hang-up: false once carrier
     // detect went low or the other side hung up.
     virtual bool Carrier() = 0;
+    // Whether losing the caller wakes a wait on the descriptors (a hang-up,
+    // the end of input, an error) so that waits need no time-out for it.
+    // When false, the driver asks Carrier() every so often while it waits
+    // (modem lines, whose carrier detect the descriptor does not signal).
+    virtual bool CarrierSignalled() const { return false; }
     // The caller speaks telnet on this line.
     virtual bool telnet() const { return false; }
     // The door opens the session with its own negotiation (listener lines).

@@ -5,13 +5,22 @@
 //
 // Output collects in the transmit buffer and leaves in a few writes: when the
 // buffer fills, on flush (08h), on deinit (05h), on a status request (03h)
-// and whenever the door waits for input (Idle). Once carrier is lost or a stop signal came, every
-// byte is taken and dropped, so a caller who has gone can never hold the door.
+// and whenever the door waits for input (Idle). Once carrier is lost or a
+// stop signal came, every byte is taken and dropped, so a caller who has gone
+// can never hold the door.
+//
+// A caller who stops reading is a caller gone: output held up with no byte
+// moving on the line either way (the caller neither took one nor sent one)
+// for QRIX_IDLE_SECONDS, or kHeldUpMs without that setting, counts as carrier
+// lost. After the operator's Esc the bound is one second. Waits sleep on the
+// descriptors with no time-out of their own unless something is due: held-up
+// output, or carrier detect on modem lines, which no descriptor signals.
 #include "platform/line_driver.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,16 +98,31 @@ constexpr size_t kReadChunk = 512;
 // A full buffer that nothing drains: how long one 0Bh waits for room before
 // answering "not accepted" (Fsl_Byte then asks again).
 constexpr int kRoomWaitMs = 50;
-// A flush gives up when no byte has moved for this long.
-constexpr int kFlushStallMs = 10000;
-// Waits inside 02h and flushes look at the modem lines this often.
+// Waits look at the modem lines this often on lines whose carrier loss does
+// not wake them.
 constexpr int kCarrierPollMs = 100;
+// Output held up this long, nothing moving either way, is a caller gone
+// (when QRIX_IDLE_SECONDS does not say otherwise).
+constexpr long long kHeldUpMs = 120000;
+// The same after the operator ended the visit.
+constexpr long long kHeldUpEndedMs = 1000;
+// The operator's keys are read during a hold-up once it has lasted this
+// long: shorter ones are a slow line's own pace, and the keys belong to the
+// door's key loop.
+constexpr long long kWatchOperatorAfterMs = 1000;
 constexpr int kTelnetWaitDefaultS = 300;
 
 long long NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The shorter of two poll time-outs, -1 being none.
+int Sooner(int ms, long long other) {
+    if (other < 0) return ms;
+    if (other > INT32_MAX) other = INT32_MAX;
+    return ms < 0 || other < ms ? static_cast<int>(other) : ms;
 }
 
 std::string PortVarName(long portArg) {
@@ -120,11 +144,17 @@ bool ParseFd(const char* s, int& fd) {
 
 class LineDriver : public FossilDriver {
   public:
-    explicit LineDriver(LineOpener open) : open_(std::move(open)) {}
+    LineDriver(LineOpener open, long long held_up_ms)
+        : open_(std::move(open)), held_up_default_ms_(held_up_ms) {}
     ~LineDriver() override { Close(); }
 
     uint16_t Int14(uint8_t ah, uint8_t al, uint16_t dx) override;
     void Idle(int extra_fd, int timeout_ms) override;
+    void WatchOperator(int (*key_fd)(), void (*take_keys)()) override {
+        op_fd_ = key_fd;
+        op_keys_ = take_keys;
+    }
+    void OperatorEnded() override { operator_ended_ = true; }
     DriverCounters counters() const override { return c_; }
 
   private:
@@ -133,6 +163,17 @@ class LineDriver : public FossilDriver {
     bool Gone() const { return lost_ || StopRequested(); }
     void CheckCarrier();
     size_t TxPending() const { return tx_len_ - tx_head_; }
+    void DropOutput() {
+        tx_head_ = tx_len_ = 0;
+        held_since_ = 0;
+    }
+    // How long the output has been held up with nothing moving on the line,
+    // 0 when it is not held up; what is left of its bound; the bound passed
+    // is carrier lost.
+    long long HeldMs() const;
+    long long HeldLeftMs() const;
+    void CheckHeld();
+    int CarrierPoll() const { return line_->CarrierSignalled() ? -1 : kCarrierPollMs; }
     void Compact();
     ssize_t ReadRaw(uint8_t* buf, size_t n);
     void Fill();
@@ -155,6 +196,13 @@ class LineDriver : public FossilDriver {
     int port_ = -1; // DX of the open port
     bool lost_ = false;
     bool telnet_ = false;
+    const long long held_up_default_ms_;
+    long long held_up_ms_ = kHeldUpMs;
+    long long last_move_ = 0;  // the last byte in or out, ms
+    long long held_since_ = 0; // output first left waiting, ms; 0 none
+    bool operator_ended_ = false;
+    int (*op_fd_)() = nullptr;
+    void (*op_keys_)() = nullptr;
     TelnetCodec codec_;
     uint8_t tx_[kTxCap];
     size_t tx_head_ = 0, tx_len_ = 0;
@@ -225,6 +273,11 @@ bool LineDriver::Open(uint16_t dx) {
     MarkCallerLine(line_->out_fd());
     port_ = dx;
     lost_ = false;
+    const long idle_s = TheSettings().idle_seconds;
+    held_up_ms_ = idle_s > 0 ? idle_s * 1000LL : held_up_default_ms_;
+    last_move_ = NowMs();
+    held_since_ = 0;
+    operator_ended_ = false;
     telnet_ = line_->telnet();
     codec_ = TelnetCodec();
     tx_head_ = tx_len_ = 0;
@@ -257,6 +310,26 @@ void LineDriver::CheckCarrier() {
     if (line_ && !lost_ && !line_->Carrier()) lost_ = true;
 }
 
+long long LineDriver::HeldMs() const {
+    if (held_since_ == 0) return 0;
+    const long long since = held_since_ > last_move_ ? held_since_ : last_move_;
+    const long long ms = NowMs() - since;
+    return ms > 0 ? ms : 0;
+}
+
+long long LineDriver::HeldLeftMs() const {
+    if (held_since_ == 0) return -1;
+    const long long left = (operator_ended_ ? kHeldUpEndedMs : held_up_ms_) - HeldMs();
+    return left > 1 ? left : 1;
+}
+
+void LineDriver::CheckHeld() {
+    if (lost_ || held_since_ == 0) return;
+    if (HeldMs() < (operator_ended_ ? kHeldUpEndedMs : held_up_ms_)) return;
+    lost_ = true; // the caller takes nothing and says nothing: gone
+    DropOutput();
+}
+
 void LineDriver::Compact() {
     if (tx_head_ == 0) return;
     std::memmove(tx_, tx_ + tx_head_, TxPending());
@@ -281,6 +354,7 @@ void LineDriver::QueueReplies() {
 ssize_t LineDriver::ReadRaw(uint8_t* buf, size_t n) {
     if (!line_ || lost_ || n == 0) return 0;
     const ssize_t r = line_->Read(buf, n);
+    if (r > 0) last_move_ = NowMs();
     if (r >= 0) return r;
     lost_ = true;
     return -1;
@@ -309,7 +383,7 @@ void LineDriver::Fill() {
 // Writes what the line takes now. True when some bytes left.
 bool LineDriver::Drain() {
     if (Gone()) {
-        tx_head_ = tx_len_ = 0;
+        DropOutput();
         return false;
     }
     bool moved = false;
@@ -324,37 +398,75 @@ bool LineDriver::Drain() {
         }
         if (r == 0) break;
         lost_ = true; // EPIPE, EIO, reset: the caller is gone
-        tx_head_ = tx_len_ = 0;
+        DropOutput();
         return moved;
     }
-    if (tx_head_ == tx_len_) tx_head_ = tx_len_ = 0;
+    if (moved) last_move_ = NowMs();
+    if (tx_head_ == tx_len_)
+        DropOutput();
+    else if (held_since_ == 0)
+        held_since_ = NowMs();
     return moved;
 }
 
-// Sleeps until the line can take output, it hangs up, a stop signal comes,
-// or ms have passed.
+// Sleeps until the line can take output, the caller sends, it hangs up, a
+// stop signal comes, the operator types during a long hold-up, the hold-up
+// reaches its bound, or ms have passed (-1: no bound of the caller's).
 void LineDriver::WaitWritable(int ms) {
+    CheckHeld();
     if (Gone()) return;
-    pollfd p[2] = {{line_->out_fd(), POLLOUT, 0}, {StopFd(), POLLIN, 0}};
-    int n = poll(p, StopFd() >= 0 ? 2 : 1, ms);
-    if (n > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p[0].revents & POLLOUT))
-        lost_ = true;
+    ms = Sooner(ms, HeldLeftMs());
+    ms = Sooner(ms, CarrierPoll());
+    pollfd p[4];
+    int n = 0;
+    const int out_at = n;
+    p[n++] = {line_->out_fd(), POLLOUT, 0};
+    int in_at = -1;
+    // What the caller sends meanwhile is read (while there is room for it):
+    // a caller who types is still there.
+    if (rx_count_ < kRxCap) {
+        if (line_->in_fd() == line_->out_fd()) {
+            in_at = out_at;
+            p[out_at].events |= POLLIN;
+        } else {
+            in_at = n;
+            p[n++] = {line_->in_fd(), POLLIN, 0};
+        }
+    }
+    int op_at = -1;
+    if (op_fd_ && op_keys_) {
+        const long long held = HeldMs();
+        const int fd = op_fd_();
+        if (held >= kWatchOperatorAfterMs && fd >= 0) {
+            op_at = n;
+            p[n++] = {fd, POLLIN, 0};
+        } else if (fd >= 0) {
+            ms = Sooner(ms, kWatchOperatorAfterMs - held);
+        }
+    }
+    if (StopFd() >= 0) p[n++] = {StopFd(), POLLIN, 0};
+    const int r = poll(p, static_cast<nfds_t>(n), ms);
+    if (r > 0) {
+        if (in_at >= 0 && (p[in_at].revents & POLLIN)) Fill();
+        const short out = p[out_at].revents;
+        if ((out & (POLLHUP | POLLERR | POLLNVAL)) && !(out & POLLOUT)) lost_ = true;
+        if (op_at >= 0 && p[op_at].revents) op_keys_();
+    }
     CheckCarrier();
+    CheckHeld();
 }
 
 // Waits until everything buffered has left, the line is gone, a stop came,
-// or nothing has moved for kFlushStallMs.
+// or the output was held up for its bound.
 void LineDriver::FlushWait() {
-    long long last = NowMs();
     while (TxPending() > 0) {
         if (Gone()) {
-            tx_head_ = tx_len_ = 0;
+            DropOutput();
             return;
         }
-        if (Drain()) last = NowMs();
+        Drain();
         if (TxPending() == 0) return;
-        if (NowMs() - last >= kFlushStallMs) return;
-        WaitWritable(kCarrierPollMs);
+        WaitWritable(-1);
     }
 }
 
@@ -364,6 +476,7 @@ uint16_t LineDriver::Status() {
     // could sit before a half-drawn screen while the door waits.
     if (TxPending() > 0) Drain();
     CheckCarrier();
+    CheckHeld();
     if (rx_count_ == 0) Fill();
     uint8_t al = 0x08; // always set, as FOSSIL drivers do
     if (!Gone()) al |= fossil::kStatusCarrier;
@@ -384,10 +497,11 @@ uint16_t LineDriver::Receive() {
     while (rx_count_ == 0) {
         if (Gone()) return 0x8000;
         CheckCarrier();
+        CheckHeld();
         if (lost_) return 0x8000;
         Drain(); // whatever the caller should see before answering
         pollfd p[2] = {{line_->in_fd(), POLLIN, 0}, {StopFd(), POLLIN, 0}};
-        int n = poll(p, StopFd() >= 0 ? 2 : 1, kCarrierPollMs);
+        int n = poll(p, StopFd() >= 0 ? 2 : 1, Sooner(CarrierPoll(), HeldLeftMs()));
         if (n > 0 && p[0].revents) {
             Fill();
             if (rx_count_ == 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
@@ -486,32 +600,49 @@ uint16_t LineDriver::Int14(uint8_t ah, uint8_t al, uint16_t dx) {
 }
 
 void LineDriver::Idle(int extra_fd, int timeout_ms) {
-    if (line_) Drain();
+    if (line_) {
+        Drain();
+        CheckHeld();
+        // A line gone is news for the key loop: no sleeping on it.
+        if (Gone()) return;
+    }
     if (rx_count_ > 0) return;
-    pollfd p[3];
+    pollfd p[4];
     int n = 0;
-    int line_at = -1;
-    const bool watch_line = line_ && !Gone();
+    int line_at = -1, out_at = -1;
+    const bool watch_line = line_ != nullptr;
     if (watch_line) {
         line_at = n;
         p[n++] = {line_->in_fd(), POLLIN, 0};
-        if (TxPending() > 0) {
-            if (line_->out_fd() == line_->in_fd())
-                p[line_at].events |= POLLOUT;
-            else
-                p[n++] = {line_->out_fd(), POLLOUT, 0};
+        const short out = TxPending() > 0 ? POLLOUT : 0;
+        if (line_->out_fd() == line_->in_fd()) {
+            p[line_at].events |= out;
+        } else {
+            // Asked for nothing while there is nothing to send: a hang-up or
+            // error of the output still shows.
+            out_at = n;
+            p[n++] = {line_->out_fd(), out, 0};
         }
+        timeout_ms = Sooner(timeout_ms, HeldLeftMs());
+        timeout_ms = Sooner(timeout_ms, CarrierPoll());
     }
     if (extra_fd >= 0) p[n++] = {extra_fd, POLLIN, 0};
     if (!StopRequested() && StopFd() >= 0) p[n++] = {StopFd(), POLLIN, 0};
     const int r = poll(p, static_cast<nfds_t>(n), timeout_ms);
-    if (r <= 0 || !watch_line) return;
-    const short ev = p[line_at].revents;
-    if (ev & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-        Fill();
-        if (rx_count_ == 0 && !(ev & POLLIN) && (ev & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
+    if (!watch_line) return;
+    if (r > 0) {
+        const short ev = p[line_at].revents;
+        if (ev & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            Fill();
+            if (rx_count_ == 0 && !(ev & POLLIN) && (ev & (POLLHUP | POLLERR | POLLNVAL)))
+                lost_ = true;
+        }
+        if (out_at >= 0 && (p[out_at].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+            !(p[out_at].revents & POLLOUT))
+            lost_ = true;
     }
     if (TxPending() > 0) Drain();
+    CheckHeld();
 }
 
 } // namespace
@@ -520,8 +651,13 @@ std::unique_ptr<FossilDriver> MakeLineDriver() {
     return MakeLineDriver(OpenNamedLine);
 }
 
-std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open) {
-    return std::make_unique<LineDriver>(std::move(open));
+long long LineHeldUpMs() {
+    return kHeldUpMs;
+}
+
+std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open, long long held_up_ms) {
+    if (!open) open = OpenNamedLine;
+    return std::make_unique<LineDriver>(std::move(open), held_up_ms > 0 ? held_up_ms : kHeldUpMs);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,8 +21,13 @@ using LineOpener = std::function<std::unique_ptr<LineBackend>(uint16_t dx, std::
 
 std::unique_ptr<FossilDriver> MakeLineDriver();
 // The driver on lines of the caller's own making (tests: a modem line whose
-// carrier drops).
-std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open);
+// carrier drops; null: the lines QRIX_PORT<n> names), and with another bound
+// (ms) for output held up by a caller who stopped reading when
+// QRIX_IDLE_SECONDS is not set (0: the usual one).
+std::unique_ptr<FossilDriver> MakeLineDriver(LineOpener open, long long held_up_ms = 0);
+// The usual bound: output that the caller takes nothing of, with nothing
+// coming from the caller either, for this long ends the visit.
+long long LineHeldUpMs();
 // Puts every line that the driver changed (raw mode, blocking mode) back as
 // it found it. Only async-signal-safe calls: usable from a fatal-signal
 // handler and at exit; safe to call more than once.

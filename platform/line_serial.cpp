@@ -4,8 +4,9 @@
 // while the door has it; leaving puts the settings back as they were found,
 // HUPCL included, so the line hangs up on its last close exactly when the
 // BBS set it so. The line reads and writes its device without waiting;
-// carrier comes from the modem lines where the device has them; a pty has
-// none, and there the other side hanging up is the carrier loss.
+// carrier comes from the modem lines where the device has them (asked while
+// the door waits); a pty has none, and there the other side hanging up is
+// the carrier loss, which wakes the door's waits by itself.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -46,6 +47,8 @@ class SerialLine : public LineBackend {
             return false;
         }
         if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        int bits = 0;
+        no_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) != 0;
         return true;
     }
 
@@ -67,6 +70,9 @@ class SerialLine : public LineBackend {
         }
         return !lineio::HungUp(fd_);
     }
+
+    // A pty's hang-up wakes a wait; carrier detect on modem lines does not.
+    bool CarrierSignalled() const override { return no_modem_lines_; }
 
     void SetFlow(uint8_t al) override {
         termios t{};

@@ -45,6 +45,8 @@ class SocketLine : public LineBackend {
     // The other side closing shows at once, even before what it sent last
     // has been read.
     bool Carrier() override { return !lineio::HungUp(fd_, POLLRDHUP); }
+    // The end of the connection makes the socket readable: a wait wakes.
+    bool CarrierSignalled() const override { return true; }
     bool telnet() const override { return true; }
     bool greets() const override { return accepted_; }
 

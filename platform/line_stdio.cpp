@@ -66,6 +66,10 @@ class StreamLine : public LineBackend {
         return !lineio::HungUp(in_) && (out_ == in_ || !lineio::HungUp(out_));
     }
 
+    // End of input, a terminal's hang-up and a reader gone from the output
+    // all show on the descriptors, which the driver's waits watch.
+    bool CarrierSignalled() const override { return true; }
+
     void Release() override {
         if (out_slot_ >= 0) RestoreLineState(out_slot_);
         if (in_slot_ >= 0) RestoreLineState(in_slot_);

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -382,9 +383,9 @@ int AcsByte(char key) {
 }
 
 // Waits until fd (when not -1) is readable, a stop signal comes, or the
-// time is up.
+// time is up (-1: no time-out).
 bool WaitReadable(int fd, int timeout_ms) {
-    if (StopRequested() || timeout_ms <= 0) return false;
+    if (StopRequested() || timeout_ms == 0) return false;
     struct pollfd p[2];
     int n = 0;
     p[n++] = {fd, POLLIN, 0};
@@ -412,10 +413,10 @@ class TermConsole : public Console {
     static std::unique_ptr<TermConsole> Open(int fd);
     ~TermConsole() override;
 
-    bool has_terminal() const override { return sp_ != nullptr; }
+    bool has_terminal() const override { return sp_ != nullptr && !gone_; }
     int poll_key() override;
     void wait_key(int timeout_ms) override;
-    int key_fd() const override { return sp_ ? fd_ : -1; }
+    int key_fd() const override { return sp_ && !gone_ ? fd_ : -1; }
     void present() override;
     void shutdown() override;
 
@@ -427,6 +428,8 @@ class TermConsole : public Console {
     void DrawCell(int x, int y, const Cell& c);
     int Decode(int rc, wint_t wc);
     bool SkipUnknownSequence();
+    bool HungUp() const;
+    void LetGo();
 
     int fd_ = -1;
     FILE* out_ = nullptr;
@@ -438,8 +441,9 @@ class TermConsole : public Console {
     bool full_ = true;     // redraw every cell at the next present
     int cursor_state_ = -1;
     int rows_ = 0, cols_ = 0;
-    int queued_ = -1;  // a key read while waiting
-    bool utf8_ = true; // the operator's terminal reads UTF-8
+    int queued_ = -1;   // a key read while waiting
+    bool gone_ = false; // the terminal hung up: never read or written again
+    bool utf8_ = true;  // the operator's terminal reads UTF-8
     // For a terminal that is not UTF-8: each glyph's cell, as curses draws it.
     chtype narrow_[256] = {};
     void PrepareNarrow();
@@ -583,7 +587,7 @@ void TermConsole::DrawCell(int x, int y, const Cell& c) {
 }
 
 void TermConsole::present() {
-    if (!sp_) return;
+    if (!sp_ || gone_) return;
     set_term(sp_);
     struct winsize ws {};
     if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
@@ -681,12 +685,17 @@ int TermConsole::poll_key() {
         queued_ = -1;
         return k;
     }
-    if (!sp_) return -1;
+    if (!sp_ || gone_) return -1;
     set_term(sp_);
     for (;;) {
         wint_t wc = 0;
         int rc = wget_wch(stdscr, &wc);
-        if (rc == ERR) return -1;
+        if (rc == ERR) {
+            // Nothing to read, or nothing ever again: a terminal that hung
+            // up reads as nothing and its descriptor as always ready.
+            if (HungUp()) LetGo();
+            return -1;
+        }
         int k = Decode(rc, wc);
         if (k == kKeyEsc && SkipUnknownSequence()) continue;
         if (k >= 0) return k;
@@ -714,9 +723,29 @@ bool TermConsole::SkipUnknownSequence() {
     return true;
 }
 
+bool TermConsole::HungUp() const {
+    pollfd p{fd_, POLLIN, 0};
+    int n;
+    while ((n = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The operator's terminal went away (its window closed, the connection to it
+// dropped): the visit goes on without it, and it is neither read nor written
+// again, not even to put it back at the end. Failure lines go to standard
+// error from now on.
+void TermConsole::LetGo() {
+    gone_ = true;
+    g_exit.armed = 0;
+    g_exit.fd = -1;
+    g_exit.screen = nullptr;
+    ReleaseOperatorNotes(STDERR_FILENO);
+}
+
 void TermConsole::wait_key(int timeout_ms) {
     if (queued_ >= 0) return;
-    if (!sp_) { // after shutdown: no key can come
+    if (!sp_ || gone_) { // after shutdown or a hang-up: no key can come
         WaitReadable(-1, timeout_ms);
         return;
     }
@@ -729,6 +758,14 @@ void TermConsole::wait_key(int timeout_ms) {
 
 void TermConsole::shutdown() {
     if (!sp_) return;
+    if (gone_) {
+        // Nothing to put back on a terminal that is gone; curses' memory
+        // only.
+        delscreen(sp_);
+        sp_ = nullptr;
+        if (g_active == this) g_active = nullptr;
+        return;
+    }
     present();
     g_exit.armed = 0;
     set_term(sp_);
@@ -745,7 +782,9 @@ void TermConsole::shutdown() {
 }
 
 TermConsole::~TermConsole() {
+    const bool gone = gone_;
     shutdown();
+    if (out_ && gone) __fpurge(out_); // what curses left unwritten stays so
     if (out_) fclose(out_);
     if (in_) fclose(in_);
     if (fd_ >= 0) close(fd_);

@@ -303,6 +303,61 @@ TEST_F(SocketLine, RetriesOnAStuckPeerEndOnAStopSignal) {
     EXPECT_EQ(FslCD(), 1);
 }
 
+// A caller who stopped reading, with nothing coming from it either: output
+// held up that long is a caller gone. The flush gives up, carrier reads as
+// lost, and what is sent from then on is dropped at once.
+TEST_F(SocketLine, OutputHeldUpForItsBoundIsCarrierLost) {
+    d.reset();
+    d = MakeLineDriver(nullptr, 300);
+    ASSERT_EQ(d->Int14(kInit, 0, 0), 0x1954);
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    while (d->Int14(kSend, 'x', 0) != 0) {
+    }
+    PORT = 0;
+    SetFossil(d.get());
+    EXPECT_EQ(FslCD(), 0);
+    Fsl_Flush_Output();
+    EXPECT_EQ(FslCD(), 1);
+    for (int i = 0; i < 10000; i++)
+        EXPECT_EQ(d->Int14(kSend, 'y', 0), 1);
+}
+
+// The operator's key descriptor while output is held up: an Esc there (here
+// a byte on a pipe) ends the wait, with the usual bound far away.
+int g_op_pipe[2] = {-1, -1};
+FossilDriver* g_op_driver = nullptr;
+int OpKeyFd() {
+    return g_op_pipe[0];
+}
+void OpTakeKeys() {
+    char c;
+    while (read(g_op_pipe[0], &c, 1) == 1)
+        if (c == 27) g_op_driver->OperatorEnded();
+}
+
+TEST_F(SocketLine, OperatorsEscEndsAHeldUpFlush) {
+    ASSERT_EQ(pipe2(g_op_pipe, O_NONBLOCK), 0);
+    g_op_driver = d.get();
+    d->WatchOperator(OpKeyFd, OpTakeKeys);
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    while (d->Int14(kSend, 'x', 0) != 0) {
+    }
+    PORT = 0;
+    SetFossil(d.get());
+    std::thread op([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(write(g_op_pipe[1], "a\x1b", 2), 2);
+    });
+    Fsl_Flush_Output();
+    op.join();
+    EXPECT_EQ(FslCD(), 1);
+    d->WatchOperator(nullptr, nullptr);
+    for (int fd : g_op_pipe)
+        close(fd);
+}
+
 TEST_F(SocketLine, FslOperationsOnTheLine) {
     PORT = 0;
     SetFossil(d.get());

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -82,9 +83,44 @@ DoorProcess::~DoorProcess() {
     if (sock >= 0) close(sock);
 }
 
+namespace {
+
+// A TCP connection to itself over loopback: pair[0] the caller's end,
+// pair[1] the door's, every buffer `buf` bytes, the receive buffers set
+// before the connection opens so that the windows are that small from the
+// start.
+bool TcpPair(int pair[2], int buf) {
+    const int lst = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (lst < 0) return false;
+    setsockopt(lst, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf); // inherited by the accepted end
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bool ok = bind(lst, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(lst, 1) == 0 &&
+              getsockname(lst, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    pair[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (pair[0] >= 0) {
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+        setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+        ok = connect(pair[0], reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        pair[1] = ok ? accept(lst, nullptr, nullptr) : -1;
+        if (pair[1] >= 0) setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+    }
+    close(lst);
+    if (pair[0] >= 0 && pair[1] >= 0) return true;
+    if (pair[0] >= 0) close(pair[0]);
+    return false;
+}
+
+} // namespace
+
 bool DoorProcess::start() {
     int pair[2] = {-1, -1};
-    if (line == LineKind::kSocket && socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return false;
+    if (line == LineKind::kSocket &&
+        !(tcp_buffer > 0 ? TcpPair(pair, tcp_buffer)
+                         : socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0))
+        return false;
     std::vector<std::string> envs = {"PATH=/usr/bin:/bin", "TERM=xterm", "LANG=C.UTF-8"};
     if (const char* tmp = std::getenv("TMPDIR")) envs.push_back(std::string("TMPDIR=") + tmp);
     switch (line) {
@@ -249,7 +285,7 @@ void DoorProcess::read_both(std::string& to_caller, std::string& to_op, int quie
     }
 }
 
-int DoorProcess::wait(int timeout_ms) {
+int DoorProcess::wait(int timeout_ms, bool read_caller) {
     if (pid <= 0) return -1;
     auto t0 = Clock::now();
     std::string sink;
@@ -269,7 +305,7 @@ int DoorProcess::wait(int timeout_ms) {
         }
         // Keep the ptys drained so that the door never blocks on them.
         if (operator_console && op.master >= 0) ReadSome(op.master, sink, 0);
-        if (caller_fd() >= 0) ReadSome(caller_fd(), sink, 0);
+        if (read_caller && caller_fd() >= 0) ReadSome(caller_fd(), sink, 0);
         sink.clear();
         usleep(10000);
     }

@@ -45,6 +45,10 @@ class DoorProcess {
     long nofile_limit = -1;         // RLIMIT_NOFILE: descriptors the door may hold
     bool drop_dac_override = false; // root loses its right to read and write past file modes
     int start_gate = -1;            // the door waits for one byte on it before exec
+    // kSocket over a loopback TCP connection instead of a socket pair, with
+    // both sides' buffers this small (bytes): windows that fill. 0: the
+    // socket pair.
+    int tcp_buffer = 0;
 
     Pty caller;    // the caller's pty (kDevice, kStdio)
     Pty op;        // the operator's terminal
@@ -66,8 +70,10 @@ class DoorProcess {
     void read_both(std::string& to_caller, std::string& to_op, int quiet_ms = 300,
                    int max_ms = 8000);
     // Waits for the door to end: its exit code, or -1 on time-out (then it is
-    // killed), -2 when it died of a signal.
-    int wait(int timeout_ms = 5000);
+    // killed), -2 when it died of a signal. The operator's terminal is read
+    // meanwhile, and the caller's line too unless read_caller is false (a
+    // caller who stopped reading).
+    int wait(int timeout_ms = 5000, bool read_caller = true);
     // The caller hangs up: the pty master or the socket is closed.
     void hang_up();
 
