@@ -27,6 +27,10 @@ void SetColour(const AnsiColour& c) {
     chcoul(c.fg, c.bg, c.bright);
 }
 
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
 // What a key leads to before the next key is read.
 enum class Next { Nothing, ShowBar, Redraw };
 
@@ -129,8 +133,9 @@ struct Browser {
         block(1, "      ");
     }
 
-    // What the finder shows becomes the list, with entry `index` under the bar.
-    void Adopt(int index) {
+    // What the finder shows becomes the list, with entry `index` under the
+    // bar, on window row `row` where the list allows.
+    void Adopt(int index, int row = 0) {
         list = finder->List();
         files = finder->Files();
         count = finder->Count();
@@ -138,7 +143,8 @@ struct Browser {
         paging = 0;
         if (index >= count) index = count - 1;
         if (index < 0) index = 0;
-        top = count > height ? (index < count - height ? index : count - height) : 0;
+        top = index - Clamp(row, 0, height - 1);
+        top = Clamp(top, 0, count > height ? count - height : 0);
         bar = index - top;
         end = top + (count < height ? count : height);
     }
@@ -149,6 +155,7 @@ struct Browser {
     Next FindKey(int key, bool* quit) {
         Finder& f = *finder;
         const int16_t keep = RecordUnderBar();
+        const int keep_row = bar;
         if (key == kKeySlash) {
             f.OpenPrompt();
             if (!f.Prompting()) return Next::Nothing;
@@ -175,7 +182,7 @@ struct Browser {
             if ((n ? f.NewFiles() : f.NextSort()) != Finder::Did::kChanged) return Next::Nothing;
         }
         const int i = f.IndexOf(keep);
-        Adopt(i < 0 ? 0 : i);
+        Adopt(i < 0 ? 0 : i, keep_row);
         return Next::Redraw;
     }
 
@@ -317,10 +324,6 @@ struct Browser {
         return tags->NbTag != 0;
     }
 };
-
-int Clamp(int v, int lo, int hi) {
-    return v < lo ? lo : v > hi ? hi : v;
-}
 
 } // namespace
 

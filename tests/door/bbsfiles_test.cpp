@@ -40,6 +40,45 @@ class DropFile : public ::testing::Test {
     }
 };
 
+// The last call's date: "MM-DD-YY" after a length byte of 8 at offset 666;
+// years 80-99 are 19xx, 00-79 20xx; anything else is no date.
+TEST_F(DropFile, LastCallDate) {
+    struct Case {
+        const char* text;
+        int len; // the length byte; -1: the text's
+        uint16_t want;
+    } cases[] = {
+        {"06-15-26", -1, static_cast<uint16_t>(rec::DosDate(2026, 6, 15) >> 16)},
+        {"12-31-99", -1, static_cast<uint16_t>(rec::DosDate(1999, 12, 31) >> 16)},
+        {"01-01-80", -1, static_cast<uint16_t>(rec::DosDate(1980, 1, 1) >> 16)},
+        {"01-01-00", -1, static_cast<uint16_t>(rec::DosDate(2000, 1, 1) >> 16)},
+        {"07-04-79", -1, static_cast<uint16_t>(rec::DosDate(2079, 7, 4) >> 16)},
+        {"", -1, 0},
+        {"13-01-26", -1, 0},
+        {"00-10-26", -1, 0},
+        {"06-32-26", -1, 0},
+        {"06-00-26", -1, 0},
+        {"6-15-26", -1, 0},
+        {"06/15/26", -1, 0},
+        {"06-15-2", -1, 0},
+        {"0A-15-26", -1, 0},
+        {"06-15-26", 7, 0},
+        {"06-15-26", 9, 0},
+        {"06-15-26", 255, 0},
+    };
+    for (const Case& c : cases) {
+        std::string b = rec::ExitInfo(2400, "Joe", "Town", 0, 1);
+        rec::PutLastCall(b, c.text, c.len);
+        rec::WriteFile("exitinfo.bbs", b);
+        EXPECT_EQ(LastCallDate(), c.want) << c.text << " " << c.len;
+    }
+    // A drop file cut before the date, and none at all.
+    rec::WriteFile("exitinfo.bbs", rec::ExitInfo(2400, "Joe", "Town", 0, 1).substr(0, 670));
+    EXPECT_EQ(LastCallDate(), 0);
+    unlink("exitinfo.bbs");
+    EXPECT_EQ(LastCallDate(), 0);
+}
+
 TEST_F(DropFile, FieldsRead) {
     Write(rec::ExitInfo(19200, "John Doe", "Paris, France", 2, 12));
     EXPECT_EQ(ExitInfo(name, location, &baud), 0);
