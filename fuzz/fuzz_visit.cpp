@@ -1,8 +1,9 @@
 // A whole visit in-process on arbitrary files and keys. The input makes a
 // small BBS with the record builders (the area's names, attribute bytes and
 // descriptions, an old tag list, the caller's name and location in the drop
-// file), chooses local or remote, ANSI or AVATAR, and gives the caller's and
-// the operator's keys; the main flow runs on the headless console and a
+// file), chooses local or remote, ANSI or AVATAR, with or without a start
+// screen that pauses (the first keys then answer the pause), and gives the
+// caller's and the operator's keys; the main flow runs on the headless console and a
 // recording line that hangs up once the caller's keys are spent. Checked:
 // the visit ends with exit code 0; the cursor stays on the 80x25 screen; the
 // caller gets only codes the door itself forms around plain text (no byte of
@@ -71,7 +72,6 @@ struct Bbs {
         rec::MakeDirs(doordir);
         rec::WriteFile(doordir + "/pexil.fnt", std::string(4096, 'p'));
         rec::WriteFile(doordir + "/dos.fnt", std::string(4096, 'd'));
-        // No start screen: every byte the caller gets is the browser's.
         unsetenv("QRIX_TAGLIST_RECNO_BASE");
         unsetenv("QRIX_DRIVE_C");
         setenv("RA", fx.bbsdir.c_str(), 1);
@@ -206,6 +206,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The caller, as the drop file names them.
     const std::string name = in.bytes(in.u8() % 40), location = in.bytes(in.u8() % 30);
     b.fx.WriteExitInfo(remote ? 2400 : 0, name, location, avatar ? 2 : 0, 1);
+
+    // A start screen of 30 full lines without a line end: every byte of it
+    // is text, and it pauses where line 24 wraps, so that the first keys of
+    // either side are read at the pause.
+    const std::string art = b.doordir + "/tag.ans";
+    if (flags & 16) {
+        std::string pic;
+        for (int i = 0; i < 30 * 80; i++)
+            pic += static_cast<char>('A' + i % 26);
+        rec::WriteFile(art, pic);
+    } else {
+        std::remove(art.c_str());
+    }
 
     // The keys: each byte with its top bit clear is the caller's, the others
     // the operator's (a letter, or one of the PC's extended keys).
