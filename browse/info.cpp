@@ -3,11 +3,6 @@
 #include "browse/help.h"
 #include "platform/keys.h"
 
-namespace {
-constexpr int kKeyHelp = '?';
-constexpr int kKeyDetails = 'V', kKeyLowerDetails = 'v';
-} // namespace
-
 InfoAnswer InfoKeys::Key(int key, bool file_list, const FileEntry* under, const char* basepath) {
     if (key == kKeyHelp) {
         ShowHelp(file_list);
@@ -21,8 +16,8 @@ InfoAnswer InfoKeys::Key(int key, bool file_list, const FileEntry* under, const 
         case kKeyPgDn:
             details_.Scroll(1);
             return InfoAnswer::Done;
-        case kKeyDetails:
-        case kKeyLowerDetails:
+        case kKeyV:
+        case kKeyLowerV:
         case kKeyEsc:
             details_.Close();
             return InfoAnswer::DescriptionBack;
@@ -32,7 +27,7 @@ InfoAnswer InfoKeys::Key(int key, bool file_list, const FileEntry* under, const 
             return InfoAnswer::NotMine;
         }
     }
-    if ((key == kKeyDetails || key == kKeyLowerDetails) && file_list && under) {
+    if ((key == kKeyV || key == kKeyLowerV) && file_list && under) {
         details_.Open(basepath, *under);
         return InfoAnswer::Done;
     }

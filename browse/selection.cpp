@@ -375,7 +375,8 @@ SelectionEnd Selection(NameSlot* list, int16_t count, const ListLayout& layout,
 
         const int key = Input();
         if (full) {
-            const FileEntry* under = b.FileMode() && b.count > 0 ? &files[b.Current()] : nullptr;
+            // The entry under the bar in the list shown, which a view may have made.
+            const FileEntry* under = b.FileMode() && b.count > 0 ? &b.files[b.Current()] : nullptr;
             const InfoAnswer a = info.Key(key, b.FileMode(), under, basepath);
             if (a != InfoAnswer::NotMine) {
                 next = a == InfoAnswer::Done ? Next::Nothing : Next::ShowBar;

@@ -25,6 +25,10 @@ constexpr int kKeyLowerN = 'n'; // 110
 constexpr int kKeyT = 'T';      // 84: sort order
 constexpr int kKeyLowerT = 't'; // 116
 constexpr int kKeyDel = 127;
+// QRIX_KEYS=full: the information keys.
+constexpr int kKeyHelp = '?';   // 63: the help window (also the operator's F5)
+constexpr int kKeyV = 'V';      // 86: the file's details and contents
+constexpr int kKeyLowerV = 'v'; // 118
 
 // Extended keys: their PC scan codes.
 constexpr int kKeyBackTab = 15;

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -283,10 +285,10 @@ void InfoArchives(rec::BbsFixture& bbs, const std::vector<rec::BbsFile>& files) 
         case 2:
             arc::Write(path, "7zip", "", hostile);
             break;
-        case 3: {
-            arc::Write(path, "ustar", "gzip", many);
+        case 3: { // cut inside its second entry's header
+            arc::Write(path, "zip", "", hostile);
             const std::string whole = rec::ReadFile(path);
-            rec::WriteFile(path, whole.substr(0, whole.size() / 3));
+            rec::WriteFile(path, whole.substr(0, whole.find("PK\x03\x04", 4) + 10));
             break;
         }
         case 4:
@@ -297,6 +299,15 @@ void InfoArchives(rec::BbsFixture& bbs, const std::vector<rec::BbsFile>& files) 
         }
     }
 }
+
+const char* const kInfoScreens[] = {"Keys of the file list",
+                                    "Keys of the tag list",
+                                    "Contents  ",
+                                    "Tagged files",
+                                    "(damaged: the rest cannot be read)",
+                                    "not on line",
+                                    "not an archive",
+                                    "60 entries"};
 
 class InfoSession : public ::testing::TestWithParam<int> {};
 
@@ -331,6 +342,14 @@ TEST_P(InfoSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
         s.burst = 10;
         s.extra_keys = {{"?", 4}, {"V", 6}, {"v", 2}, {"\x1b[5~", 2}, {"\x1b[6~", 3}};
         s.help_gives_back = true;
+        s.finding = true; // the views under the details: search, new files, sort
+        // Every screen of the information keys showed at some wait.
+        auto seen = std::make_shared<std::set<std::string>>();
+        s.watch = [seen](const Screen& scr) {
+            for (const char* t : kInfoScreens)
+                for (int r = 2; r <= 18; r++)
+                    if (scr.row_text(r).find(t) != std::string::npos) seen->insert(t);
+        };
         const auto files = s.files;
         s.prepare = [files](rec::BbsFixture& bbs) { InfoArchives(bbs, files); };
         s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };
@@ -339,6 +358,8 @@ TEST_P(InfoSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
         EXPECT_EQ(run[lean].failure, "") << mode;
         EXPECT_EQ(run[lean].keys_sent, s.keys) << mode;
         EXPECT_GT(run[lean].helps_closed, 5) << mode;
+        for (const char* t : kInfoScreens)
+            EXPECT_EQ(seen->count(t), 1u) << mode << ": never showed " << t;
     }
     ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
     for (size_t i = 0; i < run[0].cursors.size(); i++)

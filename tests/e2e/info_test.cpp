@@ -187,6 +187,16 @@ TEST_F(Info, DetailsAndContentsOfEachFile) {
     Key("\x1b[5~");
     EXPECT_NE(Pane().find("PART100.DAT"), std::string::npos) << Pane();
     EXPECT_NE(v->caller.row_text(9).find("MANY.ZIP"), std::string::npos) << "the bar moved";
+
+    // In a view (sorted by name) the details are those of the file under
+    // the bar there: CUT.ZIP follows ARCHIVE.ZIP.
+    Key("G");
+    Key("T");
+    Key("2");
+    Key("V");
+    p = Pane();
+    EXPECT_NE(p.find("Size 4000"), std::string::npos) << p;
+    EXPECT_NE(p.find("(damaged: the rest cannot be read)"), std::string::npos) << p;
     Quit();
 }
 

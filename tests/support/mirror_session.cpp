@@ -218,13 +218,24 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
                               o.keys_sent);
                 o.failure = head + keys + "):\n" + d;
             }
+            // A sequence the door has no key for reaches no one: the window
+            // is still there, waiting for a key.
+            if (help_stage == 2 && con.scr.row_text(2).find("Keys of the") != std::string::npos)
+                help_stage = 1;
             if (help_stage == 2 && o.failure.empty()) {
                 for (int y = 0; y < Screen::H && o.failure.empty(); y++)
                     for (int x = 0; x < Screen::W; x++)
                         if (!(con.scr.at(x, y) == before_help.at(x, y))) {
                             o.failure = "visit " + std::to_string(o.visits) + ": line " +
                                         std::to_string(y + 1) + " col " + std::to_string(x + 1) +
-                                        " differs after the help window closed";
+                                        " differs after the help window closed\nbefore: |" +
+                                        Utf8Row(before_help, y + 1) + "|\nafter:  |" +
+                                        Utf8Row(con.scr, y + 1) + "|\nkeys: " + [&] {
+                                            std::string k;
+                                            for (auto& r : recent)
+                                                k += "[" + Visible(r) + "] ";
+                                            return k;
+                                        }();
                             break;
                         }
                 o.helps_closed++;
@@ -249,7 +260,10 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
             }
             if (s.help_gives_back) {
                 if (help_stage == 1) {
-                    help_stage = lone ? 2 : 0;
+                    // Only a ? the list took opens the window (at a search
+                    // prompt it is a letter typed).
+                    const bool shown = con.scr.row_text(2).find("Keys of the") != std::string::npos;
+                    help_stage = lone && shown ? 2 : 0;
                 } else if (lone && burst == "?") {
                     help_stage = 1;
                     before_help = con.scr;
