@@ -4,7 +4,8 @@
 // negotiation answers as when fed byte by byte, with its answer queue
 // bounded; data bytes encoded for the wire decode back to themselves; and
 // the decoded bytes, queued on a recording line, come out of Input() as the
-// remote byte map says, one key per byte that is not dropped, in order.
+// key decoder reads them, in order, a terminal's cursor position report
+// never as a key.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,13 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         line.rx.push_back(b);
         CheckRemoteKey(b, seed);
         int k = dec.Feed(b);
-        if (k != kDropped) keys.push_back(k);
+        Check(k == kDropped || k == kCursorReport || (k >= -128 && k <= 255));
+        // The terminal's cursor position report: its numbers as sent.
+        if (k == kCursorReport) Check(dec.report().row >= 1 && dec.report().col <= 9999);
+        if (k != kDropped && k != kCursorReport) keys.push_back(k);
     }
     // A carriage return ends any sequence left open, then a quit.
     for (uint8_t b : {uint8_t('\r'), uint8_t('Q')}) {
         line.rx.push_back(b);
         int k = dec.Feed(b);
-        if (k != kDropped) keys.push_back(k);
+        if (k != kDropped && k != kCursorReport) keys.push_back(k);
     }
     Check(!keys.empty() && keys.back() == kKeyQuit);
     for (int want : keys)

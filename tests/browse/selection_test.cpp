@@ -402,10 +402,10 @@ TEST_P(Files, NoKeyOutsideTheTableDrawsAnything) {
     b.MakeFiles(3);
     OperatorKeys();
     for (int k : {kExtended | kKeyF1, kExtended | kKeyInsert, int{'x'}, int{'Q'}, 0xE9, 9,
-                  kExtended | 27, 0x7F})
+                  kExtended | kKeyEsc, 0x7F})
         Press(k);
     EXPECT_EQ(b.FileList(), SelectionEnd::Done);
-    // Q at the operator's keyboard is 81, PgDn: the only key drawn.
+    // Q at the operator's keyboard is kKeyPgDn: the only key drawn.
     auto per = SentPerKey(caller);
     ASSERT_EQ(per.size(), 10u);
     for (size_t k = 1; k <= 8; k++) {

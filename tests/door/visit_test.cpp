@@ -11,6 +11,7 @@
 #include "comm/linemode.h"
 #include "comm/probe.h"
 #include "door/globals.h"
+#include "platform/keys.h"
 #include "tests/support/door_env.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(Visit, ResetVisitForgetsWhatAVisitLeft) {
     env.line.queue("\x1b[");
     // Waiting with nothing to read, the line goes.
     env.line.on_idle = [&] { env.line.carrier = false; };
-    ASSERT_EQ(Input(), 255);
+    ASSERT_EQ(Input(), kKeyQuit);
     for (int i = 0; i < 4; i++)
         Ans('\n');
     Ans(0x1B);
