@@ -30,6 +30,9 @@ constexpr HelpRow kFileListHelp[] = {
     {"V", "the file's details and contents"},
     {"  PgUp PgDn", "scroll the contents"},
     {"  V Esc", "back to the description"},
+    {"/", "search as you type (Enter, Esc)"},
+    {"N", "new files since your last call"},
+    {"T", "the next sort order"},
     {"?", "this help"},
 };
 

@@ -135,7 +135,7 @@ struct Browser {
 
     // What the finder shows becomes the list, with entry `index` under the
     // bar, on window row `row` where the list allows.
-    void Adopt(int index, int row = 0) {
+    void Adopt(int index, int at_row = 0) {
         list = finder->List();
         files = finder->Files();
         count = finder->Count();
@@ -143,7 +143,7 @@ struct Browser {
         paging = 0;
         if (index >= count) index = count - 1;
         if (index < 0) index = 0;
-        top = index - Clamp(row, 0, height - 1);
+        top = index - Clamp(at_row, 0, height - 1);
         top = Clamp(top, 0, count > height ? count - height : 0);
         bar = index - top;
         end = top + (count < height ? count : height);

@@ -125,6 +125,27 @@ def main(argv):
     figure("  the first listing, loading the archive library", "BM_ListArchive1000", "first_ms",
            "under 100 ms", 100.0, arg=0, unit=" ms", strict=True)
 
+    # Search as the caller types (QRIX_KEYS=full), 65,535 files of 400-byte
+    # descriptions.
+    figure("search keystroke, 65,535 files: key to last byte, median", "BM_SearchKeystroke65535",
+           "key_ms", "at most 20 ms", 20.0, unit=" ms")
+    figure("  the slowest search keystroke", "BM_SearchKeystroke65535", "key_worst_ms",
+           "at most 20 ms", 20.0, unit=" ms")
+    figure("  the first / (reads the area, maps its descriptions)", "BM_SearchKeystroke65535",
+           "first_slash_ms", "-", unit=" ms")
+    for arg, mode in ((0, "ANSI exact"), (1, "ANSI lean"), (2, "AVATAR exact"),
+                      (3, "AVATAR lean")):
+        figure("narrowing keystroke, " + mode + ": bytes", "BM_SearchBytes", "narrow_bytes", "-",
+               arg=arg, fmt="{:.0f}")
+        figure("  beside a full redraw, " + mode + ": bytes", "BM_SearchBytes", "redraw_bytes",
+               "-", arg=arg, fmt="{:.0f}")
+    figure("RssAnon of a visit searching 65,535 files", "BM_SearchMemory", "rss_anon_kib",
+           "under 8 MiB", 8.0, scale=1 / 1024.0, unit=" MiB", strict=True)
+    figure("  RssAnon before the first search", "BM_SearchMemory", "rss_anon_before_kib", "-",
+           scale=1 / 1024.0, unit=" MiB")
+    figure("  RssFile (the mapped description file among it)", "BM_SearchMemory",
+           "rss_file_kib", "-", scale=1 / 1024.0, unit=" MiB")
+
     head = ("figure", "measured", "target", "met")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]
 
