@@ -75,7 +75,7 @@ void TakeOperatorKeys() {
         const int c = getch();
         if (c == 0) {
             getch();
-        } else if (c == 27) {
+        } else if (c == kKeyEsc) {
             TheFossil().OperatorEnded();
         }
     }
@@ -240,10 +240,10 @@ int Input() {
     const long long idle_ms = TheSettings().idle_seconds * 1000LL;
     long long last = NowMs(); // the last sign of life from either side
     for (;;) {
-        if (FslCD() || StopRequested() || g_idle_over) return 255;
+        if (FslCD() || StopRequested() || g_idle_over) return kKeyQuit;
         if (idle_ms > 0 && NowMs() - last >= idle_ms) {
             g_idle_over = true;
-            return 255;
+            return kKeyQuit;
         }
         if (kbhit()) {
             int c = getch();
@@ -252,12 +252,12 @@ int Input() {
                 if (g_text) continue; // no text
                 return scan;
             }
-            if (c == 27) {
+            if (c == kKeyEsc) {
                 if (g_text) return kKeyEsc;
                 // Whatever the caller does not take from here on is not
                 // waited for long.
                 if (PORT != -1) TheFossil().OperatorEnded();
-                return 255;
+                return kKeyQuit;
             }
             return static_cast<int8_t>(c);
         }
