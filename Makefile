@@ -46,7 +46,7 @@ TAG_ANS  ?= demo/tag.ans
 # The door alone: no test packages needed.
 all: build-deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRIX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j$(JOBS) --target qrix
+	@$(call quiet_build,build,--target qrix)
 
 # The door as built (not stripped: it checks itself), with its start screen
 # and fonts beside it, the manual page with the installed paths in it, and
@@ -149,12 +149,13 @@ deps:
 
 test: test-plain test-sanitize
 
-# Builds in directory $(1) with its whole log in $(1)/build.log: one line
-# when it builds (with the number of warnings, if any), the errors and the
-# log's name when it does not.
+# Builds in directory $(1) (cmake's options $(2), a target for example)
+# with its whole log in $(1)/build.log: one line when it builds (with the
+# number of warnings, if any), the errors and the log's name when it does
+# not.
 define quiet_build
 	echo "$(1): building (log $(1)/build.log)"; \
-	if ! cmake --build $(1) -j$(JOBS) >$(1)/build.log 2>&1; then \
+	if ! cmake --build $(1) -j$(JOBS) $(2) >$(1)/build.log 2>&1; then \
 	  grep -E -A6 "error|Error [0-9]" $(1)/build.log | head -80; \
 	  echo "$(1): the build failed; the whole log is $(1)/build.log"; exit 1; \
 	fi; \
