@@ -93,7 +93,7 @@ uninstall:
 # /etc/qrix/tag.ans, which the door finds through the link
 # /usr/lib/qrix/tag.ans; an upgrade keeps a sysop's changed one (dpkg asks).
 # The dependencies are dpkg-shlibdeps' from the door itself. lintian checks
-# the result.
+# the result: an error fails the build.
 DEB_PACKAGES = dpkg-dev lintian
 DEBROOT      = build-deb/root
 
@@ -125,7 +125,9 @@ deb: build-deps
 	dpkg-gencontrol -Tbuild-deb/substvars -P$$r -fbuild-deb/files; \
 	dpkg-deb --root-owner-group --build $$r build-deb/ >/dev/null; \
 	deb=$$(ls build-deb/*.deb); echo "Built $$deb"; \
-	echo "lintian $$deb:"; lintian --display-info $$deb 2>&1 | grep -v "root privileges" || true
+	echo "lintian $$deb (fails on errors; every tag is shown):"; \
+	rc=0; lintian --display-info --fail-on error $$deb >build-deb/lintian.txt 2>&1 || rc=$$?; \
+	grep -v "root privileges" build-deb/lintian.txt || echo "  (no tags)"; exit $$rc
 
 # Missing Debian packages are installed when run as root; otherwise the exact
 # command to run is printed. `build-deps` checks only what the door needs.
