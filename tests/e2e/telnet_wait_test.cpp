@@ -87,13 +87,16 @@ TEST(TelnetWait, OperatorSeesTheWaitAndEscEndsIt) {
     int st = 0;
     ASSERT_EQ(waitpid(l.d.pid, &st, WNOHANG), 0) << "the door ended on a key that is not Esc";
     ASSERT_EQ(write(l.d.op.master, "\x1b", 1), 1);
+    // The operator's terminal, read until the door has said why it ended
+    // (waiting for the door's end would drain it unread).
+    const std::string note =
+        "qrix: port 1: no caller on " + l.address + ": the operator pressed Esc\n";
+    for (int i = 0; i < 100 && seen.find(note) == std::string::npos; i++)
+        seen += l.d.read_operator(50, 100);
+    EXPECT_NE(seen.find(note), std::string::npos) << seen;
     EXPECT_EQ(l.d.wait(5000), 0);
     EXPECT_EQ(Connect(l.port), -1) << "the port still listens";
     EXPECT_EQ(rec::ReadFile(l.b.bbs.TagListPath()), "");
-    seen += l.d.read_operator(100, 1000);
-    EXPECT_NE(seen.find("qrix: port 1: no caller on " + l.address + ": the operator pressed Esc\n"),
-              std::string::npos)
-        << seen;
 }
 
 // Keys the operator typed while the door waited are gone when the caller
