@@ -98,6 +98,13 @@ def main(argv):
            "under 1%", 1.0, arg=0, fmt="{:.3f}", unit="%", strict=True)
     figure("processor while waiting 2 s, line driver on a pty", "BM_IdleWait", "cpu_pct",
            "under 1%", 1.0, arg=1, fmt="{:.3f}", unit="%", strict=True)
+    # Wake-ups of the real door at the file list with nothing due, each line
+    # kind with the operator's terminal attached, over 10 s.
+    for label, what in (("pty", "a pty"), ("socket", "a socket"), ("stdio", "standard I/O")):
+        figure("wake-ups per second waiting for a key, binary on " + what, "BM_WaitWakeups",
+               label + "_wakeups_per_s", "0", 0.0, fmt="{:.1f}")
+    figure("wake-ups per second waiting for a key, binary in local mode", "BM_WaitWakeups",
+           "local_wakeups_per_s", "at most 1", 1.0, fmt="{:.1f}")
     figure("peak resident memory, whole run with the operator's terminal",
            "BM_DoorWaitAndMemory", "maxrss_kib", "under 8 MiB", 8.0, scale=1 / 1024.0,
            unit=" MiB", strict=True)
