@@ -23,7 +23,7 @@ SHIPDIR    = $(DESTDIR)$(PREFIX)/share/qrix
 
 # The door alone needs the first list; tests, benchmarks and fuzzing the
 # second as well.
-BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev libarchive-dev
+BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev libarchive-dev zlib1g-dev
 TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev \
                  clang-format zip
 PACKAGES       = $(BUILD_PACKAGES) $(TEST_PACKAGES)
@@ -223,10 +223,13 @@ art: all
 	@python3 tools/pictures.py --tag-ans $(TAG_ANS) --out build/art
 
 # The real binary's figures (start-up, memory, idle processor time) are
-# measured on build/qrix, the door that `make` ships.
+# measured on build/qrix, the door that `make` ships; what its self-check
+# costs, against build/qrix_nocheck, the same build without the check.
 bench: all
+	@cmake --build build -j$(JOBS) --target qrix_nocheck
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQRIX_BENCH=ON -DQRIX_TESTS=OFF \
-	  -DQRIX_BENCH_DOOR=$(CURDIR)/build/qrix >/dev/null
+	  -DQRIX_BENCH_DOOR=$(CURDIR)/build/qrix -DQRIX_BENCH_NOCHECK_DOOR=$(CURDIR)/build/qrix_nocheck \
+	  >/dev/null
 	@cmake --build build-bench -j$(JOBS)
 	@build-bench/qrix_bench --benchmark_format=json >build-bench/bench.json
 	@python3 tools/benchtable.py build-bench/bench.json

@@ -3,6 +3,8 @@
 // - start-up to the first screen: the real binary on a pty (from fork and
 //   exec to the file list's last bytes on the caller's side), and the main
 //   flow in-process up to its first wait for a key;
+// - the self-check's share of that start-up: the shipped door and the same
+//   door built without the check, started in turns (medians);
 // - bytes and write calls of a full redraw and of a bar move in both
 //   terminal modes, counted by the real line driver on a socket pair;
 // - processor time of the real binary waiting 10 s for a key, and the peak
@@ -58,6 +60,7 @@ const char* const kFirstScreenEnd = "End of the first screen.";
 struct BenchBbs {
     rec::BbsFixture bbs;
     std::string doordir;
+    std::string nocheckdir;
     std::string taglist;
 
     BenchBbs() {
@@ -93,6 +96,13 @@ struct BenchBbs {
         chmod((doordir + "/qrix").c_str(), 0755);
         const std::string art = rec::ReadFile(QRIX_SOURCE_DIR "/demo/tag.ans");
         if (!art.empty()) rec::WriteFile(doordir + "/tag.ans", art);
+        // The same door built without its self-check, in a directory of its
+        // own with the same start screen.
+        nocheckdir = bbs.root.path() + "/door-nocheck";
+        rec::MakeDirs(nocheckdir);
+        rec::WriteFile(nocheckdir + "/qrix", rec::ReadFile(QRIX_NOCHECK_BINARY));
+        chmod((nocheckdir + "/qrix").c_str(), 0755);
+        if (!art.empty()) rec::WriteFile(nocheckdir + "/tag.ans", art);
         exitinfo(false);
     }
     void exitinfo(bool avatar) const {
@@ -234,6 +244,59 @@ void BM_DoorStartupBinary(benchmark::State& state) {
     state.counters["maxrss_kib"] = static_cast<double>(rss);
 }
 BENCHMARK(BM_DoorStartupBinary)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- what the self-check costs: the shipped door against the same door
+// built without it, started in turns in one run
+
+// The median of the times.
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_DoorStartupSelfCheck(benchmark::State& state) {
+    BenchBbs& b = Bbs();
+    b.exitinfo(false);
+    std::vector<double> with, without;
+    int turn = 0;
+    for (auto _ : state) {
+        double ms[2] = {0, 0};
+        // Which goes first changes each time, so that neither gains by it.
+        for (int k = 0; k < 2; k++) {
+            const int checked = (turn + k) % 2;
+            rec::WriteFile(b.bbs.TagListPath(), b.taglist);
+            DoorProcess d;
+            b.setup(d);
+            if (!checked) d.binary = b.nocheckdir + "/qrix";
+            d.operator_console = false;
+            std::string caller;
+            auto t0 = Clock::now();
+            if (!d.start() || !PumpUntil(d, caller, kFirstScreenEnd, 10000)) {
+                state.SkipWithError(
+                    ("the door showed no file list: " + rec::ReadFile(b.bbs.root.path() + "/err"))
+                        .c_str());
+                return;
+            }
+            ms[checked] = MsSince(t0);
+            rusage ru{};
+            if (Finish(d, &ru) != 0) {
+                state.SkipWithError("the door did not end with 0");
+                return;
+            }
+        }
+        turn++;
+        state.SetIterationTime((ms[0] + ms[1]) / 1000);
+        with.push_back(ms[1]);
+        without.push_back(ms[0]);
+    }
+    const double w = Median(with), wo = Median(without);
+    state.counters["with_check_ms"] = w;
+    state.counters["without_check_ms"] = wo;
+    state.counters["ratio"] = wo > 0 ? w / wo : 0;
+}
+BENCHMARK(BM_DoorStartupSelfCheck)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- the main flow in-process, on the real line driver over a socket pair
 

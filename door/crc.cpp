@@ -1,4 +1,4 @@
-// CRC-32 (IEEE) of the executable and its trailer.
+// CRC-32 (IEEE) of the executable and its trailer, computed by zlib.
 #include "door/crc.h"
 
 #include <cerrno>
@@ -8,23 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
+// zlib's CRC-32 is this polynomial with the same pre- and post-inversion,
+// so a value continues from the last one; it runs at memory speed.
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc) {
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t i = 0; i < 256; i++) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; k++)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    for (size_t i = 0; i < n; i++)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<uint32_t>(crc32_z(crc, data, n));
 }
 
 static bool ReadAll(const char* path, std::vector<uint8_t>& out) {

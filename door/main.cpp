@@ -78,6 +78,9 @@ int Run(int argc, char** argv) {
 
     DoorHost host;
     host.exe_path = exe;
+#ifdef QRIX_NO_SELF_CHECK
+    host.check_crc = false; // a build that measures what the check costs, never shipped
+#endif
     host.settings_read = true;
     // A local call: no line opens, so what was kept for it is the
     // operator's; standard input and output, a terminal, are the console.

@@ -67,6 +67,19 @@ def main(argv):
            "BM_DoorStartupBinary", "startup_ms", "under 50 ms", 50.0, unit=" ms", strict=True)
     figure("  the slowest of those start-ups", "BM_DoorStartupBinary", "startup_worst_ms",
            "under 50 ms", 50.0, unit=" ms", strict=True)
+    # The self-check's cost, side by side in one run: the shipped door and
+    # the same build without the check, started in turns.
+    b = find(benchmarks, "BM_DoorStartupSelfCheck")
+    title = "start-up with the self-check against without (500 files, 100 tags)"
+    if b is None:
+        rows.append((title, "not run", "at most 1.3x", "-"))
+    elif b.get("error_occurred"):
+        rows.append((title, "error: " + str(b.get("error_message", "")), "at most 1.3x", "no"))
+    else:
+        r = float(b["ratio"])
+        rows.append((title, "%.2f ms / %.2f ms = %.2fx" % (float(b["with_check_ms"]),
+                                                        float(b["without_check_ms"]), r),
+                     "at most 1.3x", "yes" if r <= 1.3 else "no"))
     figure("start-up to the first wait for a key, main flow in-process",
            "BM_DoorStartupInProcess", "startup_ms", "under 50 ms", 50.0, unit=" ms", strict=True)
     for arg, mode in ((0, "ANSI"), (1, "AVATAR")):
