@@ -2,7 +2,8 @@
 // small BBS with the record builders (the area's names, attribute bytes and
 // descriptions, an old tag list, the caller's name and location in the drop
 // file), chooses local or remote, ANSI or AVATAR, with or without a start
-// screen that pauses (the first keys then answer the pause), and gives the
+// screen that pauses (the first keys then answer the pause), the door's own
+// keys or the full set (its files then on disk, as archives or not), and gives the
 // caller's and the operator's keys; the main flow runs on the headless console and a
 // recording line that hangs up once the caller's keys are spent. Checked:
 // the visit ends with exit code 0; the cursor stays on the 80x25 screen; the
@@ -187,6 +188,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     b.fx.AddArea(1, files);
 
+    // The full key set, with the files' descriptions as the files themselves
+    // in the area's directory (files.ra), so that V lists whatever they hold.
+    if (flags & 32) {
+        setenv("QRIX_KEYS", "full", 1);
+        const std::string dir = b.fx.root.path() + "/AREA1";
+        rec::RemoveDir(dir);
+        rec::MakeDirs(dir);
+        b.fx.WriteFilesRa({rec::FilesRaRec(1, dir)});
+        for (const rec::BbsFile& f : files) {
+            const std::string n(f.hdr.name.c_str());
+            if (!n.empty() && n.find('/') == std::string::npos && n != "." && n != "..")
+                rec::WriteFile(dir + "/" + n, f.desc);
+        }
+    } else {
+        unsetenv("QRIX_KEYS");
+    }
+
     // The old tag list.
     std::vector<std::string> recs;
     const int ntags = in.u8() % 9;
@@ -236,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bios.calls.clear();
     static const int kExtended[] = {kKeyHome, kKeyUp, kKeyPgUp, kKeyEnd, kKeyDown, kKeyPgDn};
     static const char kLetters[] = " \r\x1b"
-                                   "eEqQ2468AB";
+                                   "eEqQ2468ABVv?";
     while (in.more()) {
         const uint8_t k = in.u8();
         if (!(k & 0x80)) {

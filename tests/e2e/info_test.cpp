@@ -19,7 +19,9 @@ const char* kPassword = "Zx9Qv7Kp";
 // One visit: the door, both screens, and everything each side got.
 struct Visit {
     DoorProcess d;
-    VtermScreen caller;
+    bool avatar = false;
+    VtermScreen caller; // an ANSI caller's screen
+    AvatarScreen avt;   // an AVATAR caller's
     VtermScreen op;
     std::string caller_bytes, op_bytes;
 };
@@ -91,6 +93,7 @@ class Info : public testing::Test {
 
     void Start(const char* keys = "full", bool avatar = false, uint16_t baud = 38400) {
         v = std::make_unique<Visit>();
+        v->avatar = avatar;
         b.setup(v->d, LineKind::kDevice, avatar, baud);
         v->d.env["QRIX_KEYS"] = keys;
         v->d.env["QRIX_DRIVE_C"] = b.bbs.root.path() + "/c";
@@ -102,7 +105,10 @@ class Info : public testing::Test {
     void Read() {
         std::string c, o;
         v->d.read_both(c, o);
-        v->caller.feed(c);
+        if (v->avatar)
+            v->avt.feed(c);
+        else
+            v->caller.feed(c);
         v->op.feed_utf8(o);
         v->caller_bytes += c;
         v->op_bytes += o;
@@ -111,13 +117,16 @@ class Info : public testing::Test {
     void Key(const std::string& k) {
         v->d.send(k);
         Read();
-        EXPECT_EQ(DiffRows(v->caller, v->op, 1, 24), "") << "after " << k;
+        if (v->avatar)
+            EXPECT_EQ(DiffRows(v->avt, v->op, 1, 24), "") << "after " << k;
+        else
+            EXPECT_EQ(DiffRows(v->caller, v->op, 1, 24), "") << "after " << k;
     }
     // The pane's rows 2-18 (columns 33-77) as the caller sees them.
     std::string Pane() {
         std::string out;
         for (int r = 2; r <= 18; r++) {
-            std::string t = v->caller.row_text(r).substr(32, 45);
+            std::string t = (v->avatar ? v->avt.row_text(r) : v->caller.row_text(r)).substr(32, 45);
             while (!t.empty() && t.back() == ' ')
                 t.pop_back();
             out += t + "\n";
@@ -268,6 +277,25 @@ TEST_F(Info, TagListTotalsFollowEachRemoval) {
     v->d.send("q");
     Read();
     Quit();
+}
+
+// The same screens to an AVATAR caller.
+TEST_F(Info, AvatarCallerSeesTheSame) {
+    Start("full", true);
+    Key("V");
+    EXPECT_NE(Pane().find("Contents  ZIP, 3 entries"), std::string::npos) << Pane();
+    Key("?");
+    EXPECT_NE(Pane().find("Keys of the file list"), std::string::npos) << Pane();
+    Key("x");
+    EXPECT_NE(Pane().find("Contents  ZIP, 3 entries"), std::string::npos) << Pane();
+    Key("OV");
+    EXPECT_NE(Pane().find("Password yes"), std::string::npos) << Pane();
+    Key(" E");
+    EXPECT_NE(Pane().find("Tags      1"), std::string::npos) << Pane();
+    v->d.send("q");
+    Read();
+    Quit();
+    EXPECT_EQ(v->caller_bytes.find(kPassword), std::string::npos);
 }
 
 // A file whose area has no files.ra record, and a BBS without files.ra.
