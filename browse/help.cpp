@@ -23,10 +23,6 @@ constexpr HelpRow kFileListHelp[] = {
     {"Space Enter", "tag or untag the file"},
     {"E", "the tag list"},
     {"Q", "leave"},
-    {"/", "search names and descriptions"},
-    {"  Enter Esc", "keep the matches, or all files"},
-    {"N", "new files since your last call"},
-    {"T", "the next sort order"},
     {"V", "the file's details and contents"},
     {"  PgUp PgDn", "scroll the contents"},
     {"  V Esc", "back to the description"},
@@ -35,6 +31,8 @@ constexpr HelpRow kFileListHelp[] = {
     {"T", "the next sort order"},
     {"?", "this help"},
 };
+// Inside the frame: 15 rows.
+static_assert(std::size(kFileListHelp) <= 15);
 
 constexpr HelpRow kTagListHelp[] = {
     {"Up Down", "move the bar (also 8 2)"}, {"PgUp PgDn", "a page up or down (also 4 6)"},
