@@ -1,7 +1,8 @@
 // Wake-ups of the real door while nobody types: the door on a pty, a socket
-// and standard I/O, each with the operator's terminal attached, and in local
-// mode on the operator's terminal alone, all at the file list with nothing
-// due (no idle limit, no half-read sequence). Each door's voluntary context
+// and standard I/O, each with the operator's terminal attached, in local
+// mode on the operator's terminal alone, and on a pty after the operator's
+// terminal was closed, all at the file list with nothing due (no idle limit,
+// no half-read sequence). Each door's voluntary context
 // switches (/proc/<pid>/status) over kWindowS seconds, per second: every
 // time it went to sleep, that is every wake-up but the last. The four doors
 // run side by side, so the whole figure takes one window.
@@ -39,6 +40,24 @@ long long Sleeps(pid_t pid) {
     return std::atoll(st.c_str() + at + std::strlen(key));
 }
 
+// Processor seconds pid has used (/proc/<pid>/stat, user and system), or 0.
+double CpuSeconds(pid_t pid) {
+    const std::string st = rec::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = st.rfind(')'); // the name may hold spaces
+    if (close == std::string::npos) return 0;
+    // Fields after the name: state is the 3rd field, utime the 14th, stime the 15th.
+    const char* p = st.c_str() + close + 2;
+    for (int field = 3; field < 14 && *p; field++) {
+        p = std::strchr(p, ' ');
+        if (!p) return 0;
+        p++;
+    }
+    char* end = nullptr;
+    const double ut = std::strtod(p, &end);
+    const double stime = std::strtod(end, nullptr);
+    return (ut + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // One door with its own small BBS (a few files, no start screen).
 struct WaitingDoor {
     const char* label;
@@ -47,9 +66,12 @@ struct WaitingDoor {
     DoorProcess d;
     std::string seen; // what its screen showed so far (caller or operator)
     bool ready = false;
+    bool close_operator = false; // the operator's terminal goes once the list shows
     long long sleeps0 = -1;
+    double cpu0 = 0;
 
-    WaitingDoor(const char* l, LineKind k) : label(l), line(k) {
+    WaitingDoor(const char* l, LineKind k, bool close_op = false)
+        : label(l), line(k), close_operator(close_op) {
         std::vector<rec::BbsFile> files;
         for (int i = 0; i < 10; i++) {
             rec::BbsFile f;
@@ -84,9 +106,12 @@ struct WaitingDoor {
     // Reads whatever both terminals have; notes when the list has shown.
     void pump() {
         std::string sink;
-        if (line != LineKind::kNone) ReadSome(d.op.master, sink, 0);
+        if (line != LineKind::kNone && d.op.master >= 0) ReadSome(d.op.master, sink, 0);
         ReadSome(screen_fd(), seen, 0);
-        if (!ready && seen.find("FILE0005") != std::string::npos) ready = true;
+        if (!ready && seen.find("FILE0005") != std::string::npos) {
+            ready = true;
+            if (close_operator) d.op.close_master();
+        }
         if (seen.size() > 65536) seen.erase(0, seen.size() - 64);
     }
     void end() {
@@ -115,6 +140,7 @@ void BM_WaitWakeups(benchmark::State& state) {
         doors.push_back(std::make_unique<WaitingDoor>("socket", LineKind::kSocket));
         doors.push_back(std::make_unique<WaitingDoor>("stdio", LineKind::kStdio));
         doors.push_back(std::make_unique<WaitingDoor>("local", LineKind::kNone));
+        doors.push_back(std::make_unique<WaitingDoor>("closed_operator", LineKind::kDevice, true));
         for (auto& w : doors)
             if (!w->d.start()) {
                 state.SkipWithError((std::string("cannot start the door: ") + w->label).c_str());
@@ -134,8 +160,10 @@ void BM_WaitWakeups(benchmark::State& state) {
                 return;
             }
         PumpAll(doors, 300); // the screens settled
-        for (auto& w : doors)
+        for (auto& w : doors) {
             w->sleeps0 = Sleeps(w->d.pid);
+            w->cpu0 = CpuSeconds(w->d.pid);
+        }
         // Nobody types; nothing is due. What the doors send meanwhile (they
         // should send nothing) is read so that none of them blocks.
         PumpAll(doors, kWindowS * 1000.0);
@@ -147,6 +175,8 @@ void BM_WaitWakeups(benchmark::State& state) {
             }
             state.counters[std::string(w->label) + "_wakeups_per_s"] =
                 static_cast<double>(s - w->sleeps0) / kWindowS;
+            state.counters[std::string(w->label) + "_cpu_pct"] =
+                100.0 * (CpuSeconds(w->d.pid) - w->cpu0) / kWindowS;
         }
         for (auto& w : doors)
             w->end();

@@ -118,6 +118,10 @@ def main(argv):
                label + "_wakeups_per_s", "0", 0.0, fmt="{:.1f}")
     figure("wake-ups per second waiting for a key, binary in local mode", "BM_WaitWakeups",
            "local_wakeups_per_s", "at most 1", 1.0, fmt="{:.1f}")
+    figure("wake-ups per second waiting, binary on a pty, operator's terminal closed",
+           "BM_WaitWakeups", "closed_operator_wakeups_per_s", "0", 0.0, fmt="{:.1f}")
+    figure("  processor time meanwhile", "BM_WaitWakeups", "closed_operator_cpu_pct", "under 1%",
+           1.0, fmt="{:.2f}", unit="%", strict=True)
     figure("peak resident memory, whole run with the operator's terminal",
            "BM_DoorWaitAndMemory", "maxrss_kib", "under 8 MiB", 8.0, scale=1 / 1024.0,
            unit=" MiB", strict=True)
