@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -33,9 +34,23 @@ class StepLine : public RecordingFossil {
     std::vector<std::string> steps;
     size_t next = 0;
     std::vector<size_t> at_wait;
+    // At each wait: the caller's screen as the lean frame just sent began,
+    // and the operator's screen it was made for.
+    struct Frame {
+        LeanScreen from;
+        LeanTarget target;
+        Screen to;
+    };
+    std::vector<Frame>* screens = nullptr;
     void Idle(int, int) override {
         if (!rx.empty()) return;
         at_wait.push_back(sent.size());
+        if (screens) {
+            LeanTarget t;
+            const LeanScreen* from = LineLastFrameStart(&t);
+            screens->push_back(
+                Frame{from ? *from : LeanScreenOf(TheConsole().scr), t, TheConsole().scr});
+        }
         if (next < steps.size())
             queue(steps[next++]);
         else
@@ -116,13 +131,15 @@ DizArea& TheArea() {
 // Browsing as the main flow runs it, on a start screen's leftovers, with
 // the keys of `steps`; the bytes the caller got for each step (entry 0:
 // the first drawing).
-std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::string>& steps) {
+std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::string>& steps,
+                           std::vector<StepLine::Frame>* screens = nullptr) {
     static HeadlessConsole con;
     static RecordingBios bios;
     DizArea& a = TheArea();
     Storage st = a.st;
     StepLine line;
     line.steps = steps;
+    line.screens = screens;
     ResetVisit();
     PORT = 0;
     Area = 1;
@@ -247,6 +264,180 @@ void BM_LeanRedrawEnd(benchmark::State& s) {
     Action(s, "O");
 } // End: another window
 
+bool Blank(uint8_t c) {
+    return c == ' ' || c == 0 || c == 255;
+}
+
+bool Looks(const Cell& a, const Cell& b) {
+    const uint8_t ca = a.ch == 0 ? ' ' : a.ch, cb = b.ch == 0 ? ' ' : b.ch;
+    if (ca != cb) return false;
+    if (Blank(ca)) return (a.attr & 0xF0) == (b.attr & 0xF0);
+    return a.attr == b.attr;
+}
+
+// The shortest ANSI.SYS colour code from `cur` to `want` (blink left out):
+// the bright, foreground and background numbers that change; a reset
+// first, with both colours again, when bright goes off. A blank needs its
+// background alone.
+size_t AnsiColourBytes(int cur, int want, bool blank) {
+    if (blank) return (cur & 0x70) == (want & 0x70) ? 0 : 5; // ESC [ 4 n m
+    if (cur == want) return 0;
+    if ((cur & 8) && !(want & 8)) return 10; // ESC [ 0 ; 3 n ; 4 n m
+    size_t len = 3, params = 0;              // ESC [ ... m
+    if (!(cur & 8) && (want & 8)) len += 1, params++;
+    if ((cur & 7) != (want & 7)) len += 2, params++;
+    if ((cur & 0x70) != (want & 0x70)) len += 2, params++;
+    return len + params - 1;
+}
+
+size_t Digits(int n) {
+    return n >= 10 ? 2 : 1;
+}
+// ESC [ n f, the count left out when it is 1.
+size_t CsiLen(int n) {
+    return 3 + (n > 1 ? Digits(n) : 0);
+}
+
+// The shortest cursor move from (cx, cy) to (x, y), 1-based, in ANSI.SYS
+// or AVATAR/0 codes: absolute, or line feeds / up / down and carriage
+// return / backspaces / left / right.
+size_t MinMove(int cx, int cy, int x, int y, bool avatar) {
+    if (cx == x && cy == y) return 0;
+    size_t abs = avatar               ? 4
+                 : (x == 1 && y == 1) ? 3
+                 : x == 1             ? 3 + Digits(y)
+                                      : 4 + Digits(y) + Digits(x);
+    if (cx < 1 || cx > 80) return abs;
+    size_t v = 0, h = 0;
+    if (y > cy) v = avatar ? static_cast<size_t>(y - cy) : std::min<size_t>(y - cy, CsiLen(y - cy));
+    if (y < cy) v = avatar ? 2 * static_cast<size_t>(cy - y) : CsiLen(cy - y);
+    if (x == 1 && cx != 1) {
+        h = 1;
+    } else if (x < cx) {
+        h = avatar ? static_cast<size_t>(cx - x) : std::min<size_t>(cx - x, CsiLen(cx - x));
+    } else if (x > cx) {
+        h = avatar ? std::min<size_t>(2 * (x - cx), 1 + 2 * (x - 1))
+                   : std::min(CsiLen(x - cx), 1 + CsiLen(x - 1));
+    }
+    return std::min(abs, v + h);
+}
+
+// A lower bound on the bytes that turn the caller's screen `a` into `b`
+// (lines 1-24; a cell counts as changed where it looks different, or where
+// the door wrote it over the terminal's default colours) for an encoder that writes the changed
+// cells line by line, left to right, in ANSI.SYS-level or AVATAR/0 codes, starting in the colour it
+// needs first and leaving the cursor anywhere:
+// - each changed character: one byte; a blank run to the line's end in one
+//   background: the fewer of its changed cells and 3 (an erase); in AVATAR
+//   a run of k equal cells: the fewer of k and 3 (a repeat); neither over a
+//   cell the door has left as the start screen drew it (it keeps the
+//   terminal's own colours there);
+// - a gap of g unchanged cells between changed ones: the fewer of g (sent
+//   again) and the shortest move over them;
+// - from one line with changes to the next: the shortest move from the
+//   cell after the last changed one to the next changed one (nothing for
+//   the first line: the cursor may stand there);
+// - each colour change along the way at its shortest code.
+size_t LowerBound(const LeanScreen& a, const Screen& b, const LeanTarget& t, bool avatar) {
+    size_t n = 0;
+    int cur = -1;
+    int lx = 0, ly = 0; // just after the last changed cell, 1-based; 0: none yet
+    for (int y = 0; y < 24; y++) {
+        int px = -1;
+        for (int x = 0; x < 80; x++) {
+            const Cell& want = b.cells[y][x];
+            if (Looks(a.cells[y][x], want) && a.state[y][x] != LeanCell::kRedraw) continue;
+            if (px < 0 && ly > 0) n += MinMove(lx, ly, x + 1, y + 1, avatar);
+            if (px >= 0) {
+                const size_t g = static_cast<size_t>(x - px - 1);
+                n += std::min(g, MinMove(px + 2, y + 1, x + 1, y + 1, avatar));
+            }
+            ly = y + 1;
+            const bool blank = Blank(want.ch);
+            const int attr = want.attr & 0x7F;
+            if (cur < 0) cur = attr;
+            if (avatar) {
+                if (blank ? (cur & 0x70) != (attr & 0x70) : cur != attr) n += 3;
+            } else {
+                n += AnsiColourBytes(cur, attr, blank);
+            }
+            cur = blank ? ((cur & 0x0F) | (attr & 0x70)) : attr;
+            if (blank && !avatar) {
+                bool to_end = true;
+                int changed = 0;
+                for (int i = x; i < 80 && to_end; i++) {
+                    to_end = Blank(b.cells[y][i].ch) &&
+                             (b.cells[y][i].attr & 0xF0) == (want.attr & 0xF0) &&
+                             a.state[y][i] != LeanCell::kBefore;
+                    changed +=
+                        !Looks(a.cells[y][i], b.cells[y][i]) || a.state[y][i] == LeanCell::kRedraw;
+                }
+                if (to_end) {
+                    n += static_cast<size_t>(std::min(changed, 3));
+                    lx = x + 1;
+                    break;
+                }
+            }
+            if (avatar) {
+                int run = 1;
+                while (x + run < 80 && b.cells[y][x + run].ch == want.ch &&
+                       (b.cells[y][x + run].attr & 0x7F) == attr &&
+                       a.state[y][x + run] != LeanCell::kBefore)
+                    run++;
+                if (run >= 4) {
+                    n += 3;
+                    px = x + run - 1;
+                    x = px;
+                    lx = px + 2;
+                    continue;
+                }
+            }
+            n += 1;
+            px = x;
+            lx = x + 2;
+        }
+    }
+    if (t.x > 0 && t.y > 0) n += ly > 0 ? MinMove(lx > 80 ? 0 : lx, ly, t.x, t.y, avatar) : 0;
+    return n;
+}
+
+// Lean bytes against the lower bound over the frames after the first
+// drawing of a visit with these keys.
+void AgainstBound(benchmark::State& state, const std::vector<std::string>& keys, size_t from) {
+    const int avatar = static_cast<int>(state.range(0));
+    size_t lean = 0, bound = 0;
+    for (auto _ : state) {
+        std::vector<StepLine::Frame> screens;
+        const std::vector<size_t> per = Browse(avatar, OutputMode::kLean, keys, &screens);
+        lean = bound = 0;
+        for (size_t i = std::max<size_t>(from, 1); i < per.size() && i < screens.size(); i++) {
+            lean += per[i];
+            bound += LowerBound(screens[i].from, screens[i].to, screens[i].target, avatar != 0);
+        }
+    }
+    state.counters["lean_bytes"] = static_cast<double>(lean);
+    state.counters["bound_bytes"] = static_cast<double>(bound);
+    state.counters["per_bound"] = static_cast<double>(lean) / static_cast<double>(bound);
+    state.SetLabel(avatar ? "AVATAR" : "ANSI");
+}
+
+void BM_LeanBound(benchmark::State& state) {
+    AgainstBound(state, VisitKeys(), 1);
+}
+
+// An untag in the tag list: twelve files tagged, the tag list, the first
+// tag removed; only that last frame counts.
+void BM_LeanUntag(benchmark::State& state) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 12; i++) {
+        keys.push_back(" ");
+        keys.push_back("2");
+    }
+    keys.push_back("E");
+    keys.push_back(" ");
+    AgainstBound(state, keys, keys.size());
+}
+
 // Ten Downs typed ahead, against one lean bar move.
 void BM_LeanTypeAhead(benchmark::State& state) {
     const int avatar = static_cast<int>(state.range(0));
@@ -273,5 +464,7 @@ BENCHMARK(BM_LeanTagToggle)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanRedraw)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanRedrawEnd)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanTypeAhead)->Arg(0)->Arg(2);
+BENCHMARK(BM_LeanBound)->Arg(0)->Arg(2);
+BENCHMARK(BM_LeanUntag)->Arg(0)->Arg(2);
 
 } // namespace

@@ -140,30 +140,64 @@ bool Frame::FitsColour(int x, int y) const {
     return (c.attr & 0x7F) == m_.attr;
 }
 
+// A cursor code with a count: ESC [ n f, the count left out when it is 1.
+std::string Csi(int n, char f) {
+    std::string s("\x1b[");
+    if (n != 1) s += Num(n);
+    s += f;
+    return s;
+}
+
+std::string Times(const char* code, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += code;
+    return s;
+}
+
+const std::string& Shorter(const std::string& a, const std::string& b) {
+    return b.size() < a.size() ? b : a;
+}
+
+// The shortest way from the caller's cursor to (x, y): an absolute move,
+// or a vertical part (line feeds, up or down codes) and a horizontal one
+// (carriage return, backspaces, left or right codes, or a carriage return
+// and a right code), in codes every ANSI.SYS-level or AVATAR/0 terminal
+// knows. The relative ways need the cursor known.
 std::string Frame::MoveCode(int x, int y) const {
+    std::string best;
     if (c_.avatar) {
-        std::string s("\x16\x08");
-        s += static_cast<char>(y);
-        s += static_cast<char>(x);
-        return s;
+        best = "\x16\x08";
+        best += static_cast<char>(y);
+        best += static_cast<char>(x);
+    } else if (x == 1 && y == 1) {
+        best = "\x1b[H";
+    } else {
+        best = "\x1b[" + Num(y) + (x == 1 ? "" : ";" + Num(x)) + "H";
     }
-    std::string best("\x1b[");
-    best += Num(y);
-    best += ';';
-    best += Num(x);
-    best += 'H';
-    if (m_.y == y && m_.x > 0) {
-        std::string rel;
-        if (x == 1) {
-            rel = "\r";
-        } else {
-            const int n = x > m_.x ? x - m_.x : m_.x - x;
-            rel = "\x1b[";
-            if (n > 1) rel += Num(n);
-            rel += x > m_.x ? 'C' : 'D';
-        }
-        if (rel.size() < best.size()) best = rel;
+    if (m_.x <= 0 || m_.y <= 0) return best;
+    std::string v;
+    if (y > m_.y) {
+        const int n = y - m_.y;
+        v = Shorter(std::string(static_cast<size_t>(n), '\n'),
+                    c_.avatar ? Times("\x16\x04", n) : Csi(n, 'B'));
+    } else if (y < m_.y) {
+        const int n = m_.y - y;
+        v = c_.avatar ? Times("\x16\x03", n) : Csi(n, 'A');
     }
+    std::string h;
+    if (x < m_.x) {
+        const int n = m_.x - x;
+        h = Shorter(std::string(static_cast<size_t>(n), '\b'),
+                    c_.avatar ? Times("\x16\x05", n) : Csi(n, 'D'));
+        if (x == 1) h = "\r";
+    } else if (x > m_.x) {
+        const int n = x - m_.x;
+        h = c_.avatar ? Times("\x16\x06", n) : Csi(n, 'C');
+        const int from1 = x - 1;
+        h = Shorter(h, "\r" + (c_.avatar ? Times("\x16\x06", from1) : Csi(from1, 'C')));
+    }
+    if (v.size() + h.size() < best.size()) best = v + h;
     return best;
 }
 

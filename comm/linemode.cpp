@@ -119,12 +119,25 @@ class LeanSink : public ExactSink {
     }
 
     void Send(const LeanTarget& t) {
+        from_ = caller_;
+        from_target_ = t;
+        framed_ = true;
         const LeanCodes codes{AVT_MODE != 0, g_utf8};
         SendCode(LeanFrame(caller_, TheConsole().scr, t, codes, &caller_));
     }
 
+  public:
+    const LeanScreen* last_from(LeanTarget* target) const {
+        if (framed_ && target) *target = from_target_;
+        return framed_ ? &from_ : nullptr;
+    }
+
+  private:
     bool on_ = false;
+    bool framed_ = false;
     LeanScreen caller_;
+    LeanScreen from_; // caller_ as the last frame began
+    LeanTarget from_target_;
     LeanTarget exact_; // where the exact output would have left the cursor
     int colour_ = -1;  // and its colour
 };
@@ -200,6 +213,10 @@ void LineScreenEnds() {
 
 void LineWaiting() {
     g_sink->Waiting();
+}
+
+const LeanScreen* LineLastFrameStart(LeanTarget* target) {
+    return g_sink == &g_lean_sink ? g_lean_sink.last_from(target) : nullptr;
 }
 
 void SetProbedCharset(bool utf8, const char* note) {

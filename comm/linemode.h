@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "comm/lean.h"
+
 enum class Charset : uint8_t { kCp437, kUtf8, kAuto };
 enum class OutputMode : uint8_t { kExact, kLean };
 
@@ -53,6 +55,11 @@ void LineCode(std::string_view bytes, CodeKind kind, int a = 0, int b = 0);
 void LineScreenBegins();
 void LineScreenEnds();
 void LineWaiting();
+
+// The caller's screen as the lean sink knew it when its last frame began,
+// and that frame's target (for the benchmarks' bound); null before the
+// first frame and with the exact sink.
+const LeanScreen* LineLastFrameStart(LeanTarget* target = nullptr);
 
 // Straight to the driver, past the sink.
 void SendText(uint8_t ch); // translated when the caller's text is UTF-8

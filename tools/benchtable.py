@@ -169,6 +169,21 @@ def main(argv):
            scale=1 / 1024.0, unit=" MiB")
     figure("  RssFile (the mapped description file among it)", "BM_SearchMemory",
            "rss_file_kib", "-", scale=1 / 1024.0, unit=" MiB")
+    # Lean bytes against a lower bound from the changed cells (see
+    # bench/bench_lean.cpp, LowerBound), over the visit's frames after the
+    # first drawing and over one untag in the tag list.
+    for arg, mode in ((0, "ANSI"), (2, "AVATAR")):
+        figure("lean visit, " + mode + ": bytes against the changed cells' bound", "BM_LeanBound",
+               "per_bound", "at most 1.04x", 1.04, arg=arg, fmt="{:.3f}", unit="x")
+        figure("  lean bytes / bound, " + mode, "BM_LeanBound", "lean_bytes", "-", arg=arg,
+               fmt="{:.0f}")
+        figure("  bound bytes, " + mode, "BM_LeanBound", "bound_bytes", "-", arg=arg, fmt="{:.0f}")
+        figure("untag in the tag list, lean " + mode + ": against the bound", "BM_LeanUntag",
+               "per_bound", "at most 1.3x", 1.3, arg=arg, fmt="{:.2f}", unit="x")
+        figure("  untag lean bytes, " + mode, "BM_LeanUntag", "lean_bytes", "-", arg=arg,
+               fmt="{:.0f}")
+        figure("  untag bound bytes, " + mode, "BM_LeanUntag", "bound_bytes", "-", arg=arg,
+               fmt="{:.0f}")
 
     head = ("figure", "measured", "target", "met")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]

@@ -177,7 +177,31 @@ const FrameCase kFrames[] = {
          s.at(0, 0) = Cell{'A', 0x07};
          s.at(3, 0) = Cell{'B', 0x07};
      },
-     "\x1b[1;1H\x1b[0;37;40mA  B"},
+     "\x1b[H\x1b[0;37;40mA  B"},
+    {"TheNextRowIsALineFeedAndABackspaceAway", false,
+     [](Screen& s) {
+         s.at(4, 2) = Cell{'A', 0x07};
+         s.at(4, 3) = Cell{'B', 0x07};
+     },
+     "\x1b[3;5H\x1b[0;37;40mA\n\bB"},
+    {"TheStartOfTheNextRowIsALineFeedAndACarriageReturnAway", false,
+     [](Screen& s) {
+         s.at(4, 2) = Cell{'A', 0x07};
+         s.at(0, 3) = Cell{'B', 0x07};
+     },
+     "\x1b[3;5H\x1b[0;37;40mA\n\rB"},
+    {"AvatarRowsBelowAreLineFeedsAway", true,
+     [](Screen& s) {
+         s.at(9, 2) = Cell{'X', 0x0E};
+         s.at(9, 4) = Cell{'Y', 0x0E};
+     },
+     std::string("\x16\x08\x03\x0A\x16\x01\x0EX\n\n\bY")},
+    {"AvatarACellToTheRightIsOneCodeAway", true,
+     [](Screen& s) {
+         s.at(9, 2) = Cell{'X', 0x0E};
+         s.at(11, 3) = Cell{'Y', 0x0E};
+     },
+     std::string("\x16\x08\x03\x0A\x16\x01\x0EX\n\x16\x06Y")},
 };
 
 class LeanFrames : public ::testing::TestWithParam<int> {};

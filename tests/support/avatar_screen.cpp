@@ -48,6 +48,8 @@ void AvatarScreen::feed(std::string_view bytes) {
             cmd_ = c;
             args_.clear();
             state_ = ArgCount(c) ? 2 : 0;
+            // The cursor a cell up, down, left or right, stopping at the edges.
+            if (c >= 0x03 && c <= 0x06) emit(std::string("\x1b[") + "ABDC"[c - 3]);
             break;
         case 3:
             args_ += static_cast<char>(c);
