@@ -16,8 +16,10 @@
 #include "comm/fossil.h"
 #include "comm/input.h"
 #include "comm/line_state.h"
+#include "comm/linemode.h"
 #include "comm/output.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -188,6 +190,7 @@ bool Finder::Matches(int i) const {
 
 void Finder::Rebuild() {
     const bool wide = tlen_ > 0 || new_only_;
+    desc_.Refresh();
     Fold();
     if (!wide) {
         // The plain list in another order: the same first files.
@@ -325,10 +328,33 @@ void Finder::OpenPrompt() {
         Note("The area's files cannot be read");
         return;
     }
-    std::memcpy(saved_text_, text_, sizeof text_);
-    saved_tlen_ = tlen_;
     prompting_ = true;
+    utf8_need_ = utf8_len_ = 0;
     Rebuild();
+}
+
+// A caller whose text goes out as UTF-8 types UTF-8: a character's bytes
+// are gathered and the whole character taken as its byte of the PC
+// character set, or dropped when the set has none. -1 while a character is
+// incomplete or was dropped.
+int Finder::FromUtf8(uint8_t b) {
+    if (b < 0x80) {
+        utf8_need_ = 0;
+        return b;
+    }
+    if (b >= 0xC0) {
+        utf8_len_ = 0;
+        utf8_need_ = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    } else if (utf8_need_ == 0) {
+        return -1; // a continuation byte without its start
+    }
+    utf8_[utf8_len_++] = b;
+    if (utf8_len_ < utf8_need_) return -1;
+    const std::string got(reinterpret_cast<const char*>(utf8_), static_cast<size_t>(utf8_len_));
+    utf8_need_ = utf8_len_ = 0;
+    for (int c = 0x80; c < 0x100; c++)
+        if (Cp437ToUtf8(static_cast<uint8_t>(c)) == got) return c;
+    return -1;
 }
 
 Finder::Typed Finder::Type(int key) {
@@ -353,9 +379,15 @@ Finder::Typed Finder::Type(int key) {
         Rebuild();
         return Typed::kNarrowed;
     }
-    const uint8_t b = static_cast<uint8_t>(key & 0xFF);
+    if (key < -128 || key > 255) return Typed::kNothing;
+    uint8_t b = static_cast<uint8_t>(key & 0xFF);
+    if (LineUtf8()) {
+        const int c = FromUtf8(b);
+        if (c < 0) return Typed::kNothing;
+        b = static_cast<uint8_t>(c);
+    }
     // Text is data: no control byte is taken, none is ever shown.
-    if (key < -128 || key > 255 || b < 0x20 || b == 0x7F) return Typed::kNothing;
+    if (b < 0x20 || b == 0x7F) return Typed::kNothing;
     if (tlen_ >= kFindTextMax) return Typed::kNothing;
     text_[tlen_++] = b;
     Rebuild();
@@ -377,6 +409,7 @@ void Finder::Note(const char* text) {
 }
 
 void Finder::DrawPane(int index) {
+    desc_.Refresh();
     BlankPane();
     Fsl_Flush_Output();
     SetColour(kPalette.status);

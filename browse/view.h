@@ -74,6 +74,7 @@ class Finder {
     bool Contains(const uint8_t* hay, size_t n) const;
     void Fold();
     void Line(int row, const char* text);
+    int FromUtf8(uint8_t b);
 
     const char* basepath_ = nullptr;
     NameSlot* list_ = nullptr;
@@ -103,9 +104,9 @@ class Finder {
     bool new_only_ = false;
     SortOrder sort_ = SortOrder::kStored;
     bool prompting_ = false;
-    // The text before the prompt opened, given back by Esc.
-    uint8_t saved_text_[kFindTextMax + 1] = {};
-    int saved_tlen_ = 0;
+    // A UTF-8 caller's character arriving byte by byte.
+    uint8_t utf8_[4] = {};
+    int utf8_len_ = 0, utf8_need_ = 0;
 
     NameSlot shown_list_[MAX_FILES] = {};
     FileEntry shown_files_[MAX_FILES] = {};

@@ -113,6 +113,7 @@ void DescMap::Clear() {
     if (data_) munmap(const_cast<uint8_t*>(data_), size_);
     data_ = nullptr;
     size_ = 0;
+    path_.clear();
 }
 
 bool DescMap::Map(const char* FileBasePath) {
@@ -122,6 +123,7 @@ bool DescMap::Map(const char* FileBasePath) {
     if (w < 0 || static_cast<size_t>(w) >= sizeof path) return false;
     int fd = OpenRegular(path);
     if (fd < 0) return false;
+    path_ = FindPath(path);
     struct stat st;
     if (fstat(fd, &st) != 0) {
         ::close(fd);
@@ -138,6 +140,28 @@ bool DescMap::Map(const char* FileBasePath) {
     }
     ::close(fd);
     return true;
+}
+
+void DescMap::Refresh() {
+    if (path_.empty()) return;
+    struct stat st;
+    const long long want = data_ ? static_cast<long long>(size_) : 0;
+    if (stat(path_.c_str(), &st) == 0 && std::min<long long>(st.st_size, INT32_MAX) == want) return;
+    const std::string path = path_;
+    Clear();
+    // The same file again, by the name it was found under.
+    int fd = OpenRegular(path.c_str());
+    if (fd < 0) return;
+    path_ = path;
+    if (fstat(fd, &st) == 0) {
+        size_t size = static_cast<size_t>(std::min<long long>(st.st_size, INT32_MAX));
+        void* p = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+        if (p != MAP_FAILED) {
+            data_ = static_cast<const uint8_t*>(p);
+            size_ = size;
+        }
+    }
+    ::close(fd);
 }
 
 size_t DescMap::Text(int32_t ptr, int32_t end, size_t max, const uint8_t** text) const {

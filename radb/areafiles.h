@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "radb/entries.h"
 
@@ -67,8 +68,13 @@ class DescMap {
     // Returns the length; *text points into the mapping.
     size_t Text(int32_t ptr, int32_t end, size_t max, const uint8_t** text) const;
     size_t Size() const { return size_; }
+    // A mapped file cut short under the door would fault at the first page
+    // past its new end: the file's length is looked at again (a stat, no
+    // read) and a file of another length mapped afresh. Before each search.
+    void Refresh();
 
   private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    std::string path_; // the file on disk, as found
 };

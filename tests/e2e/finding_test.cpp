@@ -45,6 +45,7 @@ class Finding : public testing::Test {
     E2eBbs b{0};
     std::unique_ptr<Visit> v;
     std::string last_call = "06-15-26";
+    bool utf8 = false; // QRIX_CHARSET=utf8, the caller's screen taking UTF-8
 
     // `n` files, FILE0001.ZIP...; every tenth header record (from the
     // fourth) not offered, so that record numbers and places differ.
@@ -71,13 +72,17 @@ class Finding : public testing::Test {
         b.setup(v->d, LineKind::kDevice, false);
         b.bbs.WriteExitInfo(38400, "Test Caller", "Pty Town", 0, 1, last_call);
         if (keys) v->d.env["QRIX_KEYS"] = keys;
+        if (utf8) v->d.env["QRIX_CHARSET"] = "utf8";
         ASSERT_TRUE(v->d.start());
         Read();
     }
     void Read(int quiet_ms = 300) {
         std::string c, o;
         v->d.read_both(c, o, quiet_ms);
-        v->caller.feed(c);
+        if (utf8)
+            v->caller.feed_utf8(c);
+        else
+            v->caller.feed(c);
         v->op.feed_utf8(o);
         v->caller_bytes += c;
         last = c;
@@ -169,6 +174,27 @@ TEST_F(Finding, SearchAsTypedOverTwoThousandFiles) {
     EXPECT_EQ(TagRecNos(list), std::vector<int>{1899});
 }
 
+// A caller whose text goes out as UTF-8 types UTF-8: each character is
+// taken whole as its PC letter, one the PC set lacks is dropped.
+TEST_F(Finding, AUtf8CallerTypesWholeCharacters) {
+    auto files = Files(30);
+    files[20].desc = "Music by \x8Erger\r\n";
+    b.bbs.AddArea(1, files);
+    utf8 = true;
+    Start();
+    Key("/");
+    Key("\xC3\xA4"); // ä, cut nowhere
+    EXPECT_EQ(Row(18), "1 file");
+    Key("\xE2\x82"); // half a euro sign: nothing yet
+    Key("\xAC");     // the rest: no PC character, dropped
+    Key("\xE2\x82\xACrger");
+    EXPECT_EQ(Row(16), "Find: \x84rger_") << "the PC set's small a with two dots";
+    EXPECT_EQ(Row(18), "1 file");
+    EXPECT_EQ(BarName(v->caller), "FILE0021.ZIP");
+    Key("\r");
+    Quit();
+}
+
 TEST_F(Finding, EscAndEnterOnNothingGiveTheWholeListBack) {
     b.bbs.AddArea(1, Files(40));
     Start();
@@ -223,10 +249,11 @@ TEST_F(Finding, HostileTypedTextChangesNothingOutsideTheDoorsPlaces) {
     };
     for (int r = 1; r <= 24; r++)
         for (int x = 1; x <= 80; x++)
-            if (!door_place(x, r))
+            if (!door_place(x, r)) {
                 ASSERT_TRUE(SameLook(v->caller.cell(x - 1, r - 1),
                                      before[static_cast<size_t>((r - 1) * 80 + x - 1)]))
                     << "row " << r << " col " << x;
+            }
     Quit();
 }
 

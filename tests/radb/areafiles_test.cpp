@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <unistd.h>
 
 #include "tests/support/records.h"
 
@@ -83,6 +84,35 @@ TEST(AreaFiles, DescriptionBounds) {
     }
     EXPECT_EQ(a[2].DescEnd, 1 << 30) << "the next larger pointer, past the end or not";
     EXPECT_EQ(a[3].DescEnd, INT32_MAX);
+}
+
+// The description file cut short (or grown) while mapped: the next look
+// maps it again, and nothing past its new end is read.
+TEST(AreaFiles, ADescriptionFileCutShortIsMappedAgain) {
+    rec::BbsFixture bbs;
+    std::vector<rec::BbsFile> files(2);
+    files[0].hdr.name = "A";
+    files[0].desc = std::string(10000, 'a');
+    files[1].hdr.name = "B";
+    files[1].desc = std::string(10000, 'b');
+    bbs.AddArea(1, files);
+    AreaFiles a;
+    ASSERT_TRUE(a.Read(bbs.filesdir.c_str()));
+    DescMap m;
+    ASSERT_TRUE(m.Map(bbs.filesdir.c_str()));
+    EXPECT_EQ(m.Size(), 20000u);
+    ASSERT_EQ(truncate(bbs.TxtPath(1).c_str(), 100), 0);
+    m.Refresh();
+    EXPECT_EQ(m.Size(), 100u);
+    const uint8_t* t;
+    EXPECT_EQ(m.Text(a[1].DescPtr, a[1].DescEnd, 720, &t), 0u);
+    EXPECT_EQ(m.Text(a[0].DescPtr, a[0].DescEnd, 720, &t), 100u);
+    ASSERT_EQ(truncate(bbs.TxtPath(1).c_str(), 0), 0);
+    m.Refresh();
+    EXPECT_EQ(m.Text(a[0].DescPtr, a[0].DescEnd, 720, &t), 0u);
+    rec::WriteFile(bbs.TxtPath(1), std::string(300, 'c'));
+    m.Refresh();
+    EXPECT_EQ(m.Text(a[0].DescPtr, a[0].DescEnd, 720, &t), 300u);
 }
 
 TEST(AreaFiles, MissingFilesAreReported) {
