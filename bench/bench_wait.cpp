@@ -1,8 +1,9 @@
 // Wake-ups of the real door while nobody types: the door on a pty, a socket
 // and standard I/O, each with the operator's terminal attached, in local
 // mode on the operator's terminal alone, and on a pty after the operator's
-// terminal was closed, all at the file list with nothing due (no idle limit,
-// no half-read sequence). Each door's voluntary context
+// terminal was closed, all at the file list, and on a pty at the start
+// screen's pause; all with nothing due (no idle limit, no half-read
+// sequence). Each door's voluntary context
 // switches (/proc/<pid>/status) over kWindowS seconds, per second: every
 // time it went to sleep, that is every wake-up but the last. The four doors
 // run side by side, so the whole figure takes one window.
@@ -70,8 +71,9 @@ struct WaitingDoor {
     long long sleeps0 = -1;
     double cpu0 = 0;
 
-    WaitingDoor(const char* l, LineKind k, bool close_op = false)
-        : label(l), line(k), close_operator(close_op) {
+    bool at_pause = false; // a long start screen: the door waits at its pause
+    WaitingDoor(const char* l, LineKind k, bool close_op = false, bool pause = false)
+        : label(l), line(k), close_operator(close_op), at_pause(pause) {
         std::vector<rec::BbsFile> files;
         for (int i = 0; i < 10; i++) {
             rec::BbsFile f;
@@ -87,6 +89,12 @@ struct WaitingDoor {
         rec::MakeDirs(doordir);
         rec::WriteFile(doordir + "/qrix", rec::ReadFile(QRIX_BINARY));
         chmod((doordir + "/qrix").c_str(), 0755);
+        if (at_pause) {
+            std::string art;
+            for (int i = 0; i < 40; i++)
+                art += "Line " + std::to_string(i + 1) + " of the start screen\r\n";
+            rec::WriteFile(doordir + "/tag.ans", art);
+        }
         d.binary = doordir + "/qrix";
         d.cwd = bbs.nodedir;
         d.env["RA"] = bbs.bbsdir;
@@ -105,16 +113,20 @@ struct WaitingDoor {
     int screen_fd() const { return line == LineKind::kNone ? d.op.master : d.caller_fd(); }
     // Reads whatever both terminals have; notes when the list has shown.
     void pump() {
-        std::string sink;
-        if (line != LineKind::kNone && d.op.master >= 0) ReadSome(d.op.master, sink, 0);
-        ReadSome(screen_fd(), seen, 0);
-        if (!ready && seen.find("FILE0005") != std::string::npos) {
+        std::string& op = at_pause ? seen : sink_;
+        if (line != LineKind::kNone && d.op.master >= 0) ReadSome(d.op.master, op, 0);
+        ReadSome(screen_fd(), at_pause ? sink_ : seen, 0);
+        sink_.clear();
+        const char* marker = at_pause ? "[Pause" : "FILE0005";
+        if (!ready && seen.find(marker) != std::string::npos) {
             ready = true;
             if (close_operator) d.op.close_master();
         }
         if (seen.size() > 65536) seen.erase(0, seen.size() - 64);
     }
+    std::string sink_;
     void end() {
+        if (at_pause) d.send("q"); // the caller ends the start screen, then the list
         if (line == LineKind::kNone) {
             if (write(d.op.master, "\x1b", 1) != 1) return;
         } else {
@@ -141,6 +153,7 @@ void BM_WaitWakeups(benchmark::State& state) {
         doors.push_back(std::make_unique<WaitingDoor>("stdio", LineKind::kStdio));
         doors.push_back(std::make_unique<WaitingDoor>("local", LineKind::kNone));
         doors.push_back(std::make_unique<WaitingDoor>("closed_operator", LineKind::kDevice, true));
+        doors.push_back(std::make_unique<WaitingDoor>("pause", LineKind::kDevice, false, true));
         for (auto& w : doors)
             if (!w->d.start()) {
                 state.SkipWithError((std::string("cannot start the door: ") + w->label).c_str());

@@ -122,6 +122,8 @@ def main(argv):
            "BM_WaitWakeups", "closed_operator_wakeups_per_s", "0", 0.0, fmt="{:.1f}")
     figure("  processor time meanwhile", "BM_WaitWakeups", "closed_operator_cpu_pct", "under 1%",
            1.0, fmt="{:.2f}", unit="%", strict=True)
+    figure("wake-ups per second at the start screen's pause, binary on a pty", "BM_WaitWakeups",
+           "pause_wakeups_per_s", "0", 0.0, fmt="{:.1f}")
     figure("peak resident memory, whole run with the operator's terminal",
            "BM_DoorWaitAndMemory", "maxrss_kib", "under 8 MiB", 8.0, scale=1 / 1024.0,
            unit=" MiB", strict=True)
