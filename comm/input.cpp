@@ -313,6 +313,7 @@ bool AwaitCursorReport(int bound_ms, CursorReport* report) {
             g_keys.Abandon();
             return false;
         }
-        TheFossil().Idle(-1, left < 100 ? static_cast<int>(left) : 100);
+        // A hang-up or a stop wakes the wait: the bound is all that is due.
+        TheFossil().Idle(-1, static_cast<int>(left));
     }
 }
