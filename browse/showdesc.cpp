@@ -14,6 +14,7 @@
 #include "comm/output.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "radb/fdb.h"
 
 namespace {
 
@@ -95,10 +96,9 @@ void SafeName(char* out, const char* name) {
 }
 
 int ShowDesc(int index, const FileEntry* files, int count, const char* basepath) {
-    char path[PATH_MAX + 32];
-    int len = std::snprintf(path, sizeof path, "%s/txt/fdb%d.txt", basepath ? basepath : "",
-                            static_cast<int>(Area));
-    if (len < 0 || len >= static_cast<int>(sizeof path)) return 1; // no such path fits
+    char path[kAreaPathBuf];
+    if (!AreaPath(path, sizeof path, basepath, Area, FdbFile::kDescriptions))
+        return 1; // no such path fits
     UniqueFile f(OpenRead(path));
     if (!f) return 1;
 

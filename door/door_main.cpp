@@ -1,6 +1,7 @@
-// The main flow: command line, local console, drop file, line, start
-// screen, status line, configuration, file database, tag list, browsing,
-// writing the tag list, and the shut-down every path ends in.
+// The main flow, as named steps: the self-check, the command line, the
+// line (local console, drop file, FOSSIL), the start screen and the status
+// line, the area (configuration, file database, tag list), browsing, saving
+// the tags, and the shut-down every step after the self-check ends in.
 #include "door/door_main.h"
 
 #include <cctype>
@@ -54,11 +55,10 @@ struct DoorStorage {
     char bbsdir[kBbsDirBuf];
     char cfgpath[kCfgPathBuf];
     char filepath[kFilePathBuf];
-    NameSlot filenames[MAX_FILES];
-    NameSlot tagnames[MAX_TAGS];
-    FileEntry files[MAX_FILES];
-    TagTable tags;
-    int16_t n;
+    VisitLists lists;
+    bool keep_list;              // taglist.ra is there but could not be read: left as it is
+    char unread[PATH_MAX + 128]; // why it could not be read
+    char note[PATH_MAX + 256];   // for the operator, after the banner
 };
 
 } // namespace
@@ -93,15 +93,6 @@ void Shutdown(DoorStorage& st, const char* note = nullptr) {
     operator_msg("\n\n");
     Fsl_Off();
     con.present();
-}
-
-// A failure that the operator reads on a cleared screen in light grey.
-int FailCleared(DoorStorage& st, const char* msg) {
-    chcoul(37, 40, 0);
-    clrscr();
-    operator_msg("%s", msg);
-    Shutdown(st);
-    return 0;
 }
 
 // The status line, local screen only, yellow on blue. The caller's name and
@@ -174,64 +165,57 @@ int NotFound(const char* path) {
     return errno == ENOENT || errno == ENOTDIR ? errno : 0;
 }
 
-SelectionEnd FileList(DoorStorage& st) {
-    return Selection(st.filenames, st.n, kFileListLayout, st.FileBasePath, st.files, &st.tags);
+// A failure that the operator reads on a cleared screen in light grey; the
+// visit goes on to the shut-down.
+bool FailCleared(const char* msg) {
+    chcoul(37, 40, 0);
+    clrscr();
+    operator_msg("%s", msg);
+    return false;
 }
 
-SelectionEnd TagList(DoorStorage& st) {
-    return Selection(st.tagnames, st.tags.NbTag, kTagListLayout, st.FileBasePath, st.files,
-                     &st.tags);
+// The executable must be the one that was built. When it is not, the door
+// ends at once, without the shut-down: nothing of it can be trusted.
+bool SelfCheck(const DoorHost& host) {
+    if (!host.check_crc) return true;
+    int err = 0;
+    const int crc = CheckCrc(host.exe_path, &err);
+    if (crc == kCrcUnreadable)
+        operator_msg("\nqrix: cannot read its own executable %s for the self-check: %s\n\n",
+                     host.exe_path ? host.exe_path : "", std::strerror(err));
+    else if (crc != kCrcOk) {
+        operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
+        OperatorNote("qrix: the executable was changed, for example stripped: install it with make "
+                     "install");
+    }
+    if (crc == kCrcOk) return true;
+    TheConsole().present();
+    return false;
 }
 
-} // namespace
-
-int door_main(int argc, const char* const* argv, const DoorHost& host) {
-    static DoorStorage st;
-    std::memset(&st, 0, sizeof st);
-    ResetVisit();
-    if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
-    SetOperatorLog(TheSettings().log ? TheSettings().log->c_str() : nullptr);
-    SetLineSettings(ReadLineSettings());
-    NoteMisreadSettings(TheSettings());
-    std::strcpy(st.bbsdir, ".");
+// The door's own directory, the syntax request, the port (counted from 1 on
+// the command line).
+bool CommandLine(DoorStorage& st, const DoorHost& host) {
     const Settings& cfg = TheSettings();
     const char* arg = cfg.arg ? cfg.arg->c_str() : nullptr;
-
-    // The executable must be the one that was built.
-    if (host.check_crc) {
-        int err = 0;
-        const int crc = CheckCrc(host.exe_path, &err);
-        if (crc == kCrcUnreadable)
-            operator_msg("\nqrix: cannot read its own executable %s for the self-check: %s\n\n",
-                         host.exe_path ? host.exe_path : "", std::strerror(err));
-        else if (crc != kCrcOk) {
-            operator_msg("\nCRC ERROR\n\nVirus?!\n\n");
-            OperatorNote(
-                "qrix: the executable was changed, for example stripped: install it with make "
-                "install");
-        }
-        if (crc != kCrcOk) {
-            TheConsole().present();
-            return 0;
-        }
-    }
-    // The door's own directory.
     DeriveHomeDir(host.exe_path, st.HomeDir);
-    // The syntax request.
     if (arg && (strcasecmp(arg, "/?") == 0 || std::strcmp(arg, "-h") == 0 ||
                 std::strcmp(arg, "--help") == 0)) {
         operator_msg("\nSyntax: QRIX.EXE *P *X *M\n\n (*P is the serial port number)");
-        Shutdown(st);
-        return 0;
+        return false;
     }
-    // The port, counted from 1 on the command line.
     if (arg) PORT = static_cast<int16_t>(cfg.port - 1);
-    // The local console.
+    return true;
+}
+
+// The local console, who is calling and how (the drop file), and the
+// caller's line: hardware flow control, nothing stale either way, and the
+// caller still there.
+bool Line(DoorStorage& st, const DoorHost& host) {
     textbackground(0);
     clrscr();
     nobreak();
     keyrepeat();
-    // Who is calling, and how.
     ExitInfo(st.name, st.location, &st.baud);
     // The caller's last call, for the new files (none on a local call).
     SetLastCall(PORT == -1 ? 0 : LastCallDate());
@@ -244,20 +228,22 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     }
     if (PORT == -1 && !TheConsole().has_terminal()) {
         operator_msg("qrix: local mode needs the operator's terminal, and there is none.\n");
-        Shutdown(st);
-        return 0;
+        return false;
     }
     textbackground(0);
-    // The caller's line: hardware flow control, nothing stale either way,
-    // and the caller still there.
-    if (Fsl_On() == 1) return FailCleared(st, "\nFossil Driver not found.\n\n");
+    if (Fsl_On() == 1) return FailCleared("\nFossil Driver not found.\n\n");
     Fsl_Flow();
     Fsl_Flush_Output();
     Fsl_Flush_Input();
-    if (FslCD()) return FailCleared(st, "Carrier Lost.\n\n");
-    // QRIX_CHARSET=auto: the caller's terminal asked, before it sees anything.
+    if (FslCD()) return FailCleared("Carrier Lost.\n\n");
+    return true;
+}
+
+// QRIX_CHARSET=auto asked of the caller's terminal before it sees anything;
+// both screens cleared, the door's font, the start screen, and the status
+// line under it.
+bool StartScreen(DoorStorage& st) {
     LineProbe();
-    // Both screens cleared, the door's font, the start screen.
     cls();
     std::snprintf(st.filepath, sizeof st.filepath, "%s/pexil.fnt", st.HomeDir);
     Font(st.filepath);
@@ -268,8 +254,7 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
     if (IdleOver()) {
         chcoul(37, 40, 0);
         clrscr();
-        Shutdown(st);
-        return 0;
+        return false;
     }
     StatusLine(st);
     // The caller's character set at the right end (short of the last cell,
@@ -278,68 +263,109 @@ int door_main(int argc, const char* const* argv, const DoorHost& host) {
         gotoxy(Screen::W - static_cast<int>(std::strlen(cs)), 25);
         lprintf("%s", cs);
     }
-    // Where the file database is.
+    return true;
+}
+
+// Where the file database is, the area's files, the tags so far, and the
+// names to show.
+bool LoadArea(DoorStorage& st) {
     errno = 0;
     if (ReadConfig(st.bbsdir, st.cfgpath, st.FileBasePath) != 0) {
         const char* why = Reason(st.cfgpath, errno);
         OperatorNote("qrix: configuration %s: %s%s", st.cfgpath, why,
                      DosHint(st.cfgpath, NotFound(st.cfgpath)).c_str());
         operator_msg("\n\nErreur - %s introuvable ou inaccessible.", st.cfgpath);
-        Shutdown(st);
-        return 0;
+        return false;
     }
-    // The area's files.
+    VisitLists& l = st.lists;
     errno = 0;
-    st.n = ReadFdb(st.FileBasePath, st.files);
-    if (st.n == -1) {
+    l.n = ReadFdb(st.FileBasePath, l.files);
+    if (l.n == -1) {
         const int e = errno;
-        const std::string hdr =
-            std::string(st.FileBasePath) + "/hdr/fdb" + std::to_string(Area) + ".hdr";
-        OperatorNote("qrix: file database %s: %s%s", hdr.c_str(), Reason(hdr.c_str(), e),
-                     DosHint(hdr.c_str(), NotFound(hdr.c_str())).c_str());
-        return FailCleared(st, "La base de fichiers RA est introuvable!");
+        char hdr[kAreaPathBuf];
+        AreaPath(hdr, sizeof hdr, st.FileBasePath, Area, FdbFile::kHeader);
+        OperatorNote("qrix: file database %s: %s%s", hdr, Reason(hdr, e),
+                     DosHint(hdr, NotFound(hdr)).c_str());
+        return FailCleared("La base de fichiers RA est introuvable!");
     }
-    // The tags so far, and the names to show.
     // A list that is there but cannot be read is left as it is.
-    static char unread[PATH_MAX + 128];
-    const bool keep_list = ReadTagList(&st.tags, unread, sizeof unread) == 2;
-    for (int i = 0; i < st.n; i++)
-        std::memcpy(st.filenames[i], st.files[i].Name, 13);
-    // Browsing: the file list, and the tag list whenever the caller asks.
-    // The caller's rows 1-24 follow the operator's screen meanwhile.
-    LineScreenBegins();
-    while (FileList(st) == SelectionEnd::EditTags) {
-        for (int i = 0; i < st.tags.NbTag; i++)
-            std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
-        TagList(st);
-    }
-    LineScreenEnds();
-    // The tag list for the BBS.
+    st.keep_list = ReadTagList(&l.tags, st.unread, sizeof st.unread) == 2;
+    for (int i = 0; i < l.n; i++)
+        std::memcpy(l.filenames[i], l.files[i].Name, 13);
+    return true;
+}
+
+// The tag list for the BBS. Returns the note the operator reads after the
+// banner when it could not be saved, else nullptr.
+const char* SaveTags(DoorStorage& st) {
     chcoul(37, 40, 0);
     clrscr();
-    const char* note = nullptr;
-    static char kept[PATH_MAX + 256];
-    if (keep_list) {
-        std::snprintf(kept, sizeof kept,
+    if (st.keep_list) {
+        std::snprintf(st.note, sizeof st.note,
                       "\n\nErreur - %s\ntaglist.ra could not be read: it was left as it was, and "
                       "the tags of this visit were not saved.",
-                      unread);
-        note = kept;
-    } else if (CompileTagList(st.FileBasePath, &st.tags) != 0) {
-        const int e = errno;
-        char cwd[PATH_MAX];
-        std::string at = FindPath("taglist.ra");
-        if (at.find('/') != std::string::npos) at = "taglist.ra";
-        if (getcwd(cwd, sizeof cwd)) at = std::string(cwd) + "/" + at;
-        const char* why = e ? std::strerror(e) : "cannot be written";
-        std::snprintf(kept, sizeof kept,
-                      "\n\nErreur - taglist.ra could not be written: your tags were not saved.\n"
-                      "%s: %s",
-                      at.c_str(), why);
-        OperatorNote("qrix: tag list %s: %s: the tags of this visit were not saved", at.c_str(),
-                     why);
-        note = kept;
+                      st.unread);
+        return st.note;
     }
-    Shutdown(st, note);
+    if (CompileTagList(st.FileBasePath, &st.lists.tags) == 0) return nullptr;
+    const int e = errno;
+    char cwd[PATH_MAX];
+    std::string at = FindPath("taglist.ra");
+    if (at.find('/') != std::string::npos) at = "taglist.ra";
+    if (getcwd(cwd, sizeof cwd)) at = std::string(cwd) + "/" + at;
+    const char* why = e ? std::strerror(e) : "cannot be written";
+    std::snprintf(st.note, sizeof st.note,
+                  "\n\nErreur - taglist.ra could not be written: your tags were not saved.\n"
+                  "%s: %s",
+                  at.c_str(), why);
+    OperatorNote("qrix: tag list %s: %s: the tags of this visit were not saved", at.c_str(), why);
+    return st.note;
+}
+
+// The visit after the self-check, step by step. A step that fails has told
+// the operator why; every way out goes on to the shut-down, with the note
+// that the operator must still read then.
+const char* Visit(DoorStorage& st, const DoorHost& host) {
+    if (!CommandLine(st, host)) return nullptr;
+    if (!Line(st, host)) return nullptr;
+    if (!StartScreen(st)) return nullptr;
+    if (!LoadArea(st)) return nullptr;
+    Browsing(st.lists, st.FileBasePath);
+    return SaveTags(st);
+}
+
+} // namespace
+
+SelectionEnd FileList(VisitLists& l, const char* basepath) {
+    return Selection(l.filenames, l.n, kFileListLayout, basepath, l.files, &l.tags);
+}
+
+SelectionEnd TagList(VisitLists& l, const char* basepath) {
+    for (int i = 0; i < l.tags.NbTag; i++)
+        std::memcpy(l.tagnames[i], l.tags[i].Name, 13);
+    return Selection(l.tagnames, l.tags.NbTag, kTagListLayout, basepath, l.files, &l.tags);
+}
+
+SelectionEnd Browsing(VisitLists& l, const char* basepath) {
+    // The caller's rows 1-24 follow the operator's screen meanwhile.
+    LineScreenBegins();
+    SelectionEnd end;
+    while ((end = FileList(l, basepath)) == SelectionEnd::EditTags)
+        TagList(l, basepath);
+    LineScreenEnds();
+    return end;
+}
+
+int door_main(int argc, const char* const* argv, const DoorHost& host) {
+    static DoorStorage st;
+    std::memset(&st, 0, sizeof st);
+    ResetVisit();
+    if (!host.settings_read) SetSettings(ReadSettings(argc, argv));
+    SetOperatorLog(TheSettings().log ? TheSettings().log->c_str() : nullptr);
+    SetLineSettings(ReadLineSettings());
+    NoteMisreadSettings(TheSettings());
+    std::strcpy(st.bbsdir, ".");
+    if (!SelfCheck(host)) return 0;
+    Shutdown(st, Visit(st, host));
     return 0;
 }

@@ -53,9 +53,8 @@ void AreaFiles::Clear() {
 
 bool AreaFiles::Read(const char* FileBasePath) {
     Clear();
-    char path[PATH_MAX + 32];
-    int w = std::snprintf(path, sizeof path, "%s/hdr/fdb%d.hdr", FileBasePath, Area);
-    if (w < 0 || static_cast<size_t>(w) >= sizeof path) return false;
+    char path[kAreaPathBuf];
+    if (!AreaPath(path, sizeof path, FileBasePath, Area, FdbFile::kHeader)) return false;
     UniqueFile f(OpenRead(path));
     if (!f) return false;
     // Room for the records the file can hold, never more than the limit.
@@ -118,9 +117,8 @@ void DescMap::Clear() {
 
 bool DescMap::Map(const char* FileBasePath) {
     Clear();
-    char path[PATH_MAX + 32];
-    int w = std::snprintf(path, sizeof path, "%s/txt/fdb%d.txt", FileBasePath, Area);
-    if (w < 0 || static_cast<size_t>(w) >= sizeof path) return false;
+    char path[kAreaPathBuf];
+    if (!AreaPath(path, sizeof path, FileBasePath, Area, FdbFile::kDescriptions)) return false;
     int fd = OpenRegular(path);
     if (fd < 0) return false;
     path_ = FindPath(path);

@@ -42,10 +42,15 @@ static bool DecodeHdr(le::Bytes r, int32_t k, FileEntry* e) {
     return true;
 }
 
+bool AreaPath(char* out, size_t size, const char* base, int area, FdbFile which) {
+    const char* format = which == FdbFile::kHeader ? "%s/hdr/fdb%d.hdr" : "%s/txt/fdb%d.txt";
+    const int w = std::snprintf(out, size, format, base ? base : "", area);
+    return w >= 0 && static_cast<size_t>(w) < size;
+}
+
 int16_t ReadFdb(const char* FileBasePath, FileEntry* files) {
-    char path[PATH_MAX + 32];
-    int w = std::snprintf(path, sizeof path, "%s/hdr/fdb%d.hdr", FileBasePath, Area);
-    if (w < 0 || static_cast<size_t>(w) >= sizeof path) return -1;
+    char path[kAreaPathBuf];
+    if (!AreaPath(path, sizeof path, FileBasePath, Area, FdbFile::kHeader)) return -1;
     UniqueFile f(OpenRead(path));
     if (!f) return -1;
 

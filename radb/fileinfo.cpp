@@ -19,9 +19,8 @@ constexpr uint8_t kFreeBit = 4;
 class HdrFile {
   public:
     bool Open(const char* base, int area) {
-        char path[PATH_MAX + 32];
-        int w = std::snprintf(path, sizeof path, "%s/hdr/fdb%d.hdr", base ? base : "", area);
-        if (w < 0 || static_cast<size_t>(w) >= sizeof path) return false;
+        char path[kAreaPathBuf];
+        if (!AreaPath(path, sizeof path, base, area, FdbFile::kHeader)) return false;
         f_.reset(OpenRead(path));
         area_ = area;
         return static_cast<bool>(f_);

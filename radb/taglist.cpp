@@ -59,9 +59,8 @@ struct HdrFields {
 HdrFields ReadHdrFields(const char* base, const TagEntry& t, bool norecord) {
     HdrFields h;
     if (norecord) return h;
-    char path[PATH_MAX + 32];
-    int w = std::snprintf(path, sizeof path, "%s/hdr/fdb%d.hdr", base, t.Area);
-    if (w < 0 || static_cast<size_t>(w) >= sizeof path) return h;
+    char path[kAreaPathBuf];
+    if (!AreaPath(path, sizeof path, base, t.Area, FdbFile::kHeader)) return h;
     UniqueFile f(OpenRead(path));
     if (!f) return h;
     // The index is an unsigned 16-bit record number: records up to 65,535.

@@ -1,6 +1,6 @@
-// The browse loop as the main flow runs it: the file list, E, the tag name
-// list filled, the tag list, and the file list again with its marks
-// recomputed from the tags.
+// The main flow's browsing step: the file list, E, the tag name list
+// filled, the tag list, and the file list again with its marks recomputed
+// from the tags.
 #include <gtest/gtest.h>
 
 #include "tests/browse/browse_fixture.h"
@@ -9,16 +9,13 @@ namespace {
 
 using Loop = BrowseTest;
 
-// The main flow's loop; the results of every call, in order.
-std::vector<SelectionEnd> RunLoop(Browse& b) {
-    std::vector<SelectionEnd> results;
-    for (;;) {
-        SelectionEnd r = b.FileList();
-        results.push_back(r);
-        if (r != SelectionEnd::EditTags) break;
-        results.push_back(b.TagList());
-    }
-    return results;
+// The local cursor shapes set, in order: each list hides it on entry
+// (14h), and restores it (06h) when it ends by quit or by its last tag.
+std::vector<int> Shapes(const RecordingBios& bios) {
+    std::vector<int> shapes;
+    for (auto& c : bios.calls)
+        shapes.push_back(c.a);
+    return shapes;
 }
 
 TEST_P(Loop, TagRemoveInTheTagListAndComeBack) {
@@ -33,8 +30,7 @@ TEST_P(Loop, TagRemoveInTheTagListAndComeBack) {
     Send("q");                  // back to the file list
     Send("B");                  // the file list starts on its first file again
     Send("q");
-    EXPECT_EQ(RunLoop(b), (std::vector<SelectionEnd>{SelectionEnd::EditTags, SelectionEnd::Done,
-                                                     SelectionEnd::Done}));
+    EXPECT_EQ(b.Browsing(), SelectionEnd::Done);
     ASSERT_EQ(b.tags.NbTag, 2);
     EXPECT_STREQ(b.tags[0].Name, "OLD.ZIP");
     EXPECT_EQ(b.tags[0].Area, 9);
@@ -49,11 +45,8 @@ TEST_P(Loop, TagRemoveInTheTagListAndComeBack) {
     ExpectRow(scr(), 4, 2, "FILE0002.ZIP", 7);
     ExpectRow(scr(), 4, 17, "FILE0001.ZIP", 0x03); // the last bar, taken off on quit
     ExpectRow(scr(), 21, 32, "[0001]", 0x0A);
-    // Hidden on each entry, restored on each quit.
-    std::vector<int> shapes;
-    for (auto& c : env.bios.calls)
-        shapes.push_back(c.a);
-    EXPECT_EQ(shapes, (std::vector<int>{0x14, 0x14, 0x06, 0x14, 0x06}));
+    // The file list, the tag list, the file list again.
+    EXPECT_EQ(Shapes(env.bios), (std::vector<int>{0x14, 0x14, 0x06, 0x14, 0x06}));
 }
 
 TEST_P(Loop, RemovingTheOnlyTagComesBackWithAllMarksOff) {
@@ -62,8 +55,8 @@ TEST_P(Loop, RemovingTheOnlyTagComesBackWithAllMarksOff) {
     Send("e");
     Send(" "); // remove it: the tag list ends by itself
     Send("q");
-    EXPECT_EQ(RunLoop(b), (std::vector<SelectionEnd>{SelectionEnd::EditTags, SelectionEnd::Done,
-                                                     SelectionEnd::Done}));
+    EXPECT_EQ(b.Browsing(), SelectionEnd::Done);
+    EXPECT_EQ(Shapes(env.bios), (std::vector<int>{0x14, 0x14, 0x06, 0x14, 0x06}));
     EXPECT_EQ(b.tags.NbTag, 0);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(b.files[i].Tagged, 0) << i;
@@ -77,7 +70,8 @@ TEST_P(Loop, AMissingDescriptionFileEndsTheLoop) {
     b.AddTag("X.ZIP", 1, 0);
     b.basepath += "/gone";
     Send("E");
-    EXPECT_EQ(RunLoop(b), (std::vector<SelectionEnd>{SelectionEnd::NoDescFile}));
+    EXPECT_EQ(b.Browsing(), SelectionEnd::NoDescFile);
+    EXPECT_EQ(Shapes(env.bios), (std::vector<int>{0x14})); // the file list, once
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Loop, ::testing::Values(0, 2), ModeName);

@@ -48,16 +48,6 @@ void Browse::WriteDesc(std::string_view bytes) const {
     std::fclose(f);
 }
 
-SelectionEnd Browse::FileList() {
-    return Selection(filenames, n, kFileListLayout, basepath.c_str(), files, &tags);
-}
-
-SelectionEnd Browse::TagList() {
-    for (int i = 0; i < tags.NbTag; i++)
-        std::memcpy(tagnames[i], tags[i].Name, 13);
-    return Selection(tagnames, tags.NbTag, kTagListLayout, basepath.c_str(), files, &tags);
-}
-
 static const int kPcToAnsi[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
 std::string Codes::pos(int x, int y) const {

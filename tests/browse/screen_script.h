@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/selection.h"
+#include "door/door_main.h"
 #include "door/globals.h"
 #include "platform/console.h"
 #include "tests/support/recording_fossil.h"
@@ -50,14 +51,12 @@ inline void PrintTo(SelectionEnd e, std::ostream* os) {
     *os << static_cast<int>(e);
 }
 
-// The browser's storage, as the main flow keeps it.
-struct Browse {
+// The browser's storage, the main flow's own lists, and the file database's
+// directory.
+struct Browse : VisitLists {
     std::string basepath;
-    NameSlot filenames[MAX_FILES] = {};
-    NameSlot tagnames[MAX_TAGS] = {};
-    FileEntry files[MAX_FILES] = {};
-    TagTable tags = {};
-    int16_t n = 0;
+
+    Browse() : VisitLists{} {}
 
     // n files "FILE0000.ZIP"... with RecNo 2 i + 1, Size 1000 + i, Downloads i
     // and no description; their names copied into the file name list.
@@ -67,8 +66,10 @@ struct Browse {
     // The description file of the current area.
     void WriteDesc(std::string_view bytes) const;
 
-    SelectionEnd FileList(); // the main flow's file-list call
-    SelectionEnd TagList();  // fills the tag name list, then the tag-list call
+    // The main flow's steps on these lists.
+    SelectionEnd FileList() { return ::FileList(*this, basepath.c_str()); }
+    SelectionEnd TagList() { return ::TagList(*this, basepath.c_str()); }
+    SelectionEnd Browsing() { return ::Browsing(*this, basepath.c_str()); }
 };
 
 // The bytes of the terminal codes in one terminal mode, for painting what a

@@ -42,6 +42,28 @@ rec::HdrRec Named(std::string name, uint8_t attr = 0) {
     return r;
 }
 
+TEST(AreaPath, HeaderAndDescriptionsOfAnArea) {
+    struct Case {
+        const char* base;
+        int area;
+        FdbFile which;
+        const char* want;
+    } cases[] = {
+        {"/bbs/FILES", 3, FdbFile::kHeader, "/bbs/FILES/hdr/fdb3.hdr"},
+        {"/bbs/FILES", 3, FdbFile::kDescriptions, "/bbs/FILES/txt/fdb3.txt"},
+        {"F", -1, FdbFile::kHeader, "F/hdr/fdb-1.hdr"},
+        {nullptr, 32767, FdbFile::kDescriptions, "/txt/fdb32767.txt"},
+    };
+    for (const Case& c : cases) {
+        char out[kAreaPathBuf];
+        ASSERT_TRUE(AreaPath(out, sizeof out, c.base, c.area, c.which)) << c.want;
+        EXPECT_STREQ(out, c.want);
+    }
+    // One byte short of the whole path and its terminator: no path.
+    char shorter[sizeof "F/hdr/fdb1.hdr" - 1];
+    EXPECT_FALSE(AreaPath(shorter, sizeof shorter, "F", 1, FdbFile::kHeader));
+}
+
 TEST_F(Fdb, MissingFileIsMinusOne) {
     EXPECT_EQ(Read(5), -1);
 }
