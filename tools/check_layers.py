@@ -8,7 +8,8 @@ the graph (directory -> directories it includes) as well. CMake's
 libraries are checked the same way. Within the layers, no two files may
 include each other, however indirectly: a file's header and its source are
 one unit (comm/lean.h and comm/lean.cpp), and every circle of includes
-between units is printed.
+between units is printed. An include in quotes must name its directory
+("comm/lean.h"), so that none of them escapes the graph.
 """
 import os
 import re
@@ -25,6 +26,7 @@ BELOW = {
 LINK = re.compile(r"target_link_libraries\(qrix_([a-z]+)\s+PUBLIC([^)]*)\)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 UNIT_INCLUDE = re.compile(r'^\s*#\s*include\s+"(([a-z_]+)/[^"]+)\.h"', re.M)
+BARE_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)"', re.M)
 
 
 def circles(units):
@@ -62,6 +64,9 @@ def main(argv):
             with open(os.path.join(root, path), encoding="utf-8") as f:
                 text = f.read()
             unit = os.path.splitext(path)[0]
+            for m in BARE_INCLUDE.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                bad.append(f'{path}:{line}: "{m.group(1)}" is included without its directory')
             for m in UNIT_INCLUDE.finditer(text):
                 if m.group(2) in BELOW and m.group(1) != unit:
                     units.setdefault(unit, set()).add(m.group(1))
