@@ -6,13 +6,16 @@
 #include "radb/entries.h"
 
 // Every module's per-visit state back to its starting value:
-//   PORT and AVT_MODE                       comm/line_state  ResetLineState
+//   PORT, AVT_MODE and BAUD                 comm/line_state  ResetLineState
 //   Area                                    radb/entries     ResetArea
 //   the character set found by the probe,   comm/linemode    ResetLineModes
 //     the late-report filter, the lean model
 //   a half-read escape sequence, the idle   comm/input       ResetInput
-//     limit reached
+//     limit reached, text typed at a prompt
 //   the start screen's interpreter          ansi/player      ResetPlay
+//   the views' finder (search, new files,   browse/view      ResetFinder
+//     sort orders)
+//   the caller's last call                  browse/view      SetLastCall(0)
 // State a new module keeps for a visit gets a reset function in its own
 // layer, called from here (and a row above). Left out on purpose: the
 // settings (read once for the run, before the visit), a stop signal (it
