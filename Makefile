@@ -92,8 +92,11 @@ uninstall:
 # strips it afterwards. The start screen is a configuration file,
 # /etc/qrix/tag.ans, which the door finds through the link
 # /usr/lib/qrix/tag.ans; an upgrade keeps a sysop's changed one (dpkg asks).
-# The dependencies are dpkg-shlibdeps' from the door itself. lintian checks
-# the result: an error fails the build.
+# The dependencies are dpkg-shlibdeps' from the door itself. The archive
+# library is loaded only when a caller first asks for a listing, so no tool
+# sees it in the binary: debian/control recommends it by name (without it a
+# listing is one plain line). lintian checks the result: an error fails the
+# build.
 DEB_PACKAGES = dpkg-dev lintian
 DEBROOT      = build-deb/root
 
