@@ -4,7 +4,8 @@
 //   exec to the file list's last bytes on the caller's side), and the main
 //   flow in-process up to its first wait for a key;
 // - the self-check's share of that start-up: the shipped door and the same
-//   door built without the check, started in turns (medians);
+//   door built without the check, started in turns (medians; the ratio is
+//   the median of each pair's);
 // - bytes and write calls of a full redraw and of a bar move in both
 //   terminal modes, counted by the real line driver on a socket pair;
 // - processor time of the real binary waiting 10 s for a key, and the peak
@@ -259,7 +260,7 @@ double Median(std::vector<double> v) {
 void BM_DoorStartupSelfCheck(benchmark::State& state) {
     BenchBbs& b = Bbs();
     b.exitinfo(false);
-    std::vector<double> with, without;
+    std::vector<double> with, without, ratios;
     int turn = 0;
     for (auto _ : state) {
         double ms[2] = {0, 0};
@@ -290,11 +291,13 @@ void BM_DoorStartupSelfCheck(benchmark::State& state) {
         state.SetIterationTime((ms[0] + ms[1]) / 1000);
         with.push_back(ms[1]);
         without.push_back(ms[0]);
+        if (ms[0] > 0) ratios.push_back(ms[1] / ms[0]);
     }
-    const double w = Median(with), wo = Median(without);
-    state.counters["with_check_ms"] = w;
-    state.counters["without_check_ms"] = wo;
-    state.counters["ratio"] = wo > 0 ? w / wo : 0;
+    // Each pair ran back to back, so its ratio is free of the machine's
+    // slower and faster moments.
+    state.counters["with_check_ms"] = Median(with);
+    state.counters["without_check_ms"] = Median(without);
+    state.counters["ratio"] = Median(ratios);
 }
 BENCHMARK(BM_DoorStartupSelfCheck)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
