@@ -303,6 +303,22 @@ TEST_F(Finding, WithoutALastCallDateNShowsANoteAndChangesNothing) {
     }
 }
 
+// A local call has no last call to go by: the operator's N gives a note.
+TEST_F(Finding, ALocalCallGivesANoteForN) {
+    b.bbs.AddArea(1, Files(30));
+    DoorProcess d;
+    b.setup(d, LineKind::kNone, false, 0); // baud 0: a local call
+    d.env["QRIX_KEYS"] = "full";
+    ASSERT_TRUE(d.start());
+    VtermScreen op;
+    op.feed_utf8(d.read_operator());
+    ASSERT_EQ(write(d.op.master, "N", 1), 1);
+    op.feed_utf8(d.read_operator());
+    EXPECT_EQ(Trim(op.row_text(18).substr(32, 45)), "New files: not on a local call");
+    ASSERT_EQ(write(d.op.master, "\x1b", 1), 1);
+    EXPECT_EQ(d.wait(5000), 0);
+}
+
 TEST_F(Finding, SortOrdersOfTheListAndOfASearch) {
     auto files = Files(12);
     files[4].hdr.name = "alpha.zip";                     // names sort without case
@@ -327,13 +343,17 @@ TEST_F(Finding, SortOrdersOfTheListAndOfASearch) {
     Key("/");
     Key("file 1");
     EXPECT_EQ(Row(18), "4 files"); // files 1, 10, 11 and 12
+    EXPECT_EQ(Row(17), "Sorted: largest first");
+    EXPECT_EQ(Names(), "0011 0012 0010 0001 ") << "5,190, 3,109, 2,271 and 1,000 bytes";
     Key("\r");
-    Key(" ");
+    Key(" "); // FILE0011.ZIP, header record 10
     Key("T");
     EXPECT_EQ(Row(17), "") << "back to the stored order";
     EXPECT_EQ(Row(16), "Find: file 1");
+    EXPECT_EQ(Names(), "0001 0010 0011 0012 ");
     const std::string list = Quit();
-    EXPECT_EQ(TagNames(list).size(), 1u);
+    EXPECT_EQ(TagNames(list), std::vector<std::string>{"FILE0011.ZIP"});
+    EXPECT_EQ(TagRecNos(list), std::vector<int>{10});
 }
 
 } // namespace
