@@ -218,7 +218,7 @@ bool Line(DoorStorage& st, const DoorHost& host) {
     keyrepeat();
     ExitInfo(st.name, st.location, &st.baud);
     // The caller's last call, for the full key set's new files (none on a local call).
-    SetLastCall(PORT == -1 || !cfg.FullKeys() ? 0 : LastCallDate());
+    SetLastCall(PORT == -1 || !TheSettings().FullKeys() ? 0 : LastCallDate());
     if (PORT == -1 && !TheConsole().has_terminal() && host.local_console && host.local_console()) {
         // Standard input and output were kept for the line; the call is
         // local, so they are the operator's terminal.
