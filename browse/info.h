@@ -14,6 +14,10 @@ enum class InfoAnswer {
 
 class InfoKeys {
   public:
+    InfoKeys() = default;
+    ~InfoKeys(); // a caller's Esc is no key again
+    InfoKeys(const InfoKeys&) = delete;
+    InfoKeys& operator=(const InfoKeys&) = delete;
     // `under` is the file under the bar in the file list, nullptr in the tag
     // list or an empty list.
     InfoAnswer Key(int key, bool file_list, const FileEntry* under, const char* basepath);

@@ -55,7 +55,8 @@ long long g_pending_since = 0; // when the half-read sequence began, ms
 // The visit was idle for QRIX_IDLE_SECONDS: every call from then on is a
 // quit, so that the tag list and then the file list both end.
 bool g_idle_over = false;
-bool g_text = false; // text typed at a prompt: bytes as they are
+bool g_text = false;    // text typed at a prompt: bytes as they are
+bool g_esc_key = false; // a caller's lone ESC given as kKeyEsc (SetEscKey)
 
 long long NowMs() {
     timespec ts{};
@@ -224,8 +225,13 @@ static int FeedCallerByte() {
     return k;
 }
 
+void SetEscKey(bool on) {
+    g_esc_key = on;
+}
+
 void ResetInput() {
     g_text = false;
+    g_esc_key = false;
     g_keys.Abandon();
     g_pending_since = 0;
     g_idle_over = false;
@@ -276,7 +282,7 @@ int Input() {
             if (left <= 0) {
                 const bool esc = g_keys.LoneEsc();
                 g_keys.Abandon();
-                if (g_text && esc) return kKeyEsc;
+                if ((g_text || g_esc_key) && esc) return kKeyEsc;
             } else {
                 wait_ms = static_cast<int>(left);
             }

@@ -12,6 +12,10 @@ int Input();
 // is not a key (lost carrier, a stop, the idle limit). Escape sequences and
 // the operator's extended keys are dropped whole.
 void SetTextEntry(bool on);
+// While on, a caller's lone ESC (nothing after it within the wait for the
+// rest of a sequence) is given as kKeyEsc instead of being dropped: a screen
+// that Esc closes asks for it while it shows.
+void SetEscKey(bool on);
 // Forgets a caller's escape sequence left half read (a new visit), and has
 // the line driver watch the operator's Esc while the caller's output is
 // held up.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "comm/input.h"
 #include "tests/support/archives.h"
 
 namespace {
@@ -158,9 +159,21 @@ TEST_F(Info, DetailsAndContentsOfEachFile) {
     EXPECT_NE(p.find("README.TXT                       9 2000-01-01"), std::string::npos) << p;
     EXPECT_NE(p.find("GAME.EXE                      4321 2000-01-01"), std::string::npos) << p;
     EXPECT_NE(p.find("DATA/LEVEL1.DAT"), std::string::npos) << p;
-    // V again: the description.
+    // V again: the description; V and the caller's Esc alone, the same.
     Key("v");
     EXPECT_NE(Pane().find("Description of ARCHIVE.ZIP"), std::string::npos) << Pane();
+    Key("V");
+    EXPECT_NE(Pane().find("Contents  ZIP, 3 entries"), std::string::npos) << Pane();
+    // A lone ESC is known once the rest of a sequence fails to come.
+    v->d.send("\x1b");
+    usleep((kSequenceWaitMs + 200) * 1000);
+    Key("");
+    EXPECT_NE(Pane().find("Description of ARCHIVE.ZIP"), std::string::npos) << Pane();
+    // Without the details a lone Esc is nothing at all.
+    v->d.send("\x1b");
+    usleep((kSequenceWaitMs + 200) * 1000);
+    Read();
+    EXPECT_EQ(last_caller, "");
 
     struct {
         const char* contents;
