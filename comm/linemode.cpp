@@ -19,6 +19,8 @@ namespace {
 LineSettings g_settings;
 bool g_utf8 = false;     // the caller's text goes out as UTF-8
 const char* g_note = ""; // for the operator's status line
+const char* g_output_note = "";
+long g_bps = 0; // the drop file's speed; 0: not known
 
 // The exact sink: every byte as the primitives made it.
 class ExactSink {
@@ -158,6 +160,7 @@ LineSettings ReadLineSettings() {
             s.charset = Charset::kAuto;
     }
     if (cfg.output && *cfg.output == "lean") s.output = OutputMode::kLean;
+    if (cfg.output && *cfg.output == "auto") s.output = OutputMode::kAuto;
     return s;
 }
 
@@ -165,8 +168,22 @@ void SetLineSettings(const LineSettings& s) {
     g_settings = s;
     g_utf8 = s.charset == Charset::kUtf8;
     g_note = s.charset == Charset::kUtf8 ? "UTF-8" : "";
+    g_output_note = "";
+    g_bps = 0;
     g_lean_sink = LeanSink{};
     g_sink = s.output == OutputMode::kLean ? &g_lean_sink : &g_exact_sink;
+}
+
+void SetLineSpeed(long bps) {
+    g_bps = bps;
+    if (g_settings.output != OutputMode::kAuto) return;
+    const bool lean = bps > 0 && bps < kAutoLeanBelow;
+    g_sink = lean ? &g_lean_sink : &g_exact_sink;
+    g_output_note = lean ? "lean (auto)" : "exact (auto)";
+}
+
+const char* LineOutputNote() {
+    return g_output_note;
 }
 
 void ResetLineModes() {

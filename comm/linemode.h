@@ -13,14 +13,14 @@
 #include "comm/lean.h"
 
 enum class Charset : uint8_t { kCp437, kUtf8, kAuto };
-enum class OutputMode : uint8_t { kExact, kLean };
+enum class OutputMode : uint8_t { kExact, kLean, kAuto };
 
 struct LineSettings {
     Charset charset = Charset::kCp437;
     OutputMode output = OutputMode::kExact;
 };
 
-// QRIX_CHARSET (cp437, utf8, auto) and QRIX_OUTPUT (exact, lean), from the
+// QRIX_CHARSET (cp437, utf8, auto) and QRIX_OUTPUT (exact, lean, auto), from the
 // settings read at start (TheSettings()); an unset or unknown value gives the
 // default.
 LineSettings ReadLineSettings();
@@ -46,6 +46,15 @@ enum class CodeKind : uint8_t {
 // parameters and go out as they are in every character set.
 void LineText(uint8_t ch);
 void LineCode(std::string_view bytes, CodeKind kind, int a = 0, int b = 0);
+
+// The line's speed as the drop file gives it (bits per second; 0: not
+// known). QRIX_OUTPUT=auto chooses its sink here: lean below
+// kAutoLeanBelow, exact from there up.
+constexpr long kAutoLeanBelow = 19200;
+void SetLineSpeed(long bps);
+// Which output QRIX_OUTPUT=auto chose, for the operator's status line:
+// "lean (auto)" or "exact (auto)"; empty with any other setting.
+const char* LineOutputNote();
 
 // The door's phases, as every sink hears them. From ScreenBegins to
 // ScreenEnds the caller's rows 1-24 are a copy of the operator's (the

@@ -217,6 +217,7 @@ bool Line(DoorStorage& st, const DoorHost& host) {
     nobreak();
     keyrepeat();
     ExitInfo(st.name, st.location, &st.baud);
+    SetLineSpeed(st.baud);
     // The caller's last call, for the full key set's new files (none on a local call).
     SetLastCall(PORT == -1 || !TheSettings().FullKeys() ? 0 : LastCallDate());
     if (PORT == -1 && !TheConsole().has_terminal() && host.local_console && host.local_console()) {
@@ -257,11 +258,16 @@ bool StartScreen(DoorStorage& st) {
         return false;
     }
     StatusLine(st);
-    // The caller's character set at the right end (short of the last cell,
-    // whose writing would scroll the screen).
-    if (const char* cs = LineCharsetNote(); PORT != -1 && *cs) {
-        gotoxy(Screen::W - static_cast<int>(std::strlen(cs)), 25);
-        lprintf("%s", cs);
+    // The caller's output and character set at the right end (short of
+    // the last cell, whose writing would scroll the screen).
+    if (PORT != -1) {
+        char note[64];
+        const char *out = LineOutputNote(), *cs = LineCharsetNote();
+        std::snprintf(note, sizeof note, "%s%s%s", out, *out && *cs ? ", " : "", cs);
+        if (*note) {
+            gotoxy(Screen::W - static_cast<int>(std::strlen(note)), 25);
+            lprintf("%s", note);
+        }
     }
     return true;
 }

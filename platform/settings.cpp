@@ -73,7 +73,7 @@ const Row kRows[] = {
      "cp437"},
     {"QRIX_OUTPUT",
      [](Settings& s, const char* v) {
-         return Word(v, {"exact", "lean"}, s.output);
+         return Word(v, {"exact", "lean", "auto"}, s.output);
      },
      "exact"},
     {"QRIX_START_SCREEN", [](Settings& s, const char* v) { return s.start_screen = v, true; },

@@ -501,6 +501,45 @@ TEST(MirrorStatusLine, ALongNameAndLocationAreCutAtTheRowsEnd) {
                                                                  << Dump(o.first);
 }
 
+// QRIX_OUTPUT=auto: lean below 19,200 bps, exact from there up, the
+// operator's status line saying which; the caller's screen mirrors the
+// operator's either way, and a slow caller's keys cost far fewer bytes.
+TEST(MirrorAutoOutput, LeanBelow19200Bps) {
+    struct Case {
+        uint16_t baud;
+        bool avatar;
+        const char* note;
+    };
+    const Case cases[] = {{2400, false, "lean (auto)"},
+                          {14400, true, "lean (auto)"},
+                          {19200, false, "exact (auto)"},
+                          {38400, true, "exact (auto)"}};
+    rec::ScopedEnv out("QRIX_OUTPUT", "auto");
+    for (const Case& c : cases) {
+        MirrorSession s;
+        s.avatar = c.avatar;
+        s.baud = c.baud;
+        s.files = DizFiles(40, 7);
+        s.start_screen = SmallPicture();
+        s.keys = 300;
+        s.burst = 15;
+        s.setting = [] { setenv("QRIX_OUTPUT", "auto", 1); };
+        MirrorOutcome o = RunMirrorSession(s);
+        EXPECT_EQ(o.failure, "") << c.baud;
+        const std::string status = o.first.row_text(25);
+        const std::string note = c.note;
+        EXPECT_EQ(status.substr(80 - 1 - note.size(), note.size()), note) << Dump(o.first);
+        // The same keys with the exact output set outright.
+        s.setting = [] { setenv("QRIX_OUTPUT", "exact", 1); };
+        MirrorOutcome exact = RunMirrorSession(s);
+        ASSERT_EQ(exact.failure, "");
+        if (c.baud < 19200)
+            EXPECT_LT(o.bytes * 2, exact.bytes) << c.baud;
+        else
+            EXPECT_EQ(o.bytes, exact.bytes) << c.baud;
+    }
+}
+
 // An empty area: the pane is cleared in the same colour on both sides.
 TEST(MirrorEmptyArea, BothModes) {
     for (bool avatar : {false, true}) {

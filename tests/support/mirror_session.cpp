@@ -169,6 +169,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     std::deque<std::string> recent; // the last keys, for the failure message
 
     auto caller_diff = [&](const Screen& local) {
+        o.bytes += line.sent.size();
         if (s.avatar) {
             avt.feed(line.sent);
         } else if (s.utf8) {
@@ -200,7 +201,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
         ClearStop();
         line.carrier = true;
         line.rx.clear();
-        bbs.WriteExitInfo(38400, s.name, s.location, s.avatar ? 2 : 0, 1, s.last_call);
+        bbs.WriteExitInfo(s.baud, s.name, s.location, s.avatar ? 2 : 0, 1, s.last_call);
         if (s.setting) s.setting();
         line.on_idle = [&]() {
             if (o.compared++ == 0) o.first = con.scr;

@@ -28,6 +28,7 @@ struct MirrorSession {
     std::string name = "Test Caller";
     std::string location = "Pty Town";
     uint32_t seed = 12;
+    uint16_t baud = 38400;         // the drop file's speed
     int keys = 2000;               // caller's keys in all visits
     std::function<void()> setting; // before each visit
     bool utf8 = false;             // the caller's ANSI terminal takes UTF-8 text
@@ -54,6 +55,7 @@ struct MirrorOutcome {
     int compared = 0;    // screen comparisons made
     int visits = 0;
     int keys_sent = 0;
+    size_t bytes = 0;                         // sent to the caller in all visits
     std::string taglist;                      // taglist.ra as the last visit left it
     Screen first;                             // the operator's screen at the first wait for a key
     std::vector<std::pair<int, int>> cursors; // the caller's cursor (column, line) at each wait
