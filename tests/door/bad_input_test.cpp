@@ -95,8 +95,9 @@ struct Bbs {
     rec::BbsFixture bbs;
     std::string doordir;
     std::vector<rec::BbsFile> files;
-    bool remote = false;   // the door started with port 1 (a drop file then decides)
-    std::vector<int> keys; // the operator's keys before the quit
+    bool remote = false;    // the door started with port 1 (a drop file then decides)
+    std::vector<int> keys;  // the operator's keys before the quit
+    bool full_keys = false; // QRIX_KEYS=full
 
     Bbs() {
         doordir = bbs.root.path() + "/door";
@@ -271,6 +272,29 @@ const std::vector<Row>& Rows() {
          [](const Visit& r) {
              EXPECT_EQ(r.area, 1);
              EXPECT_EQ(r.avt, 0);
+             EXPECT_EQ(r.listed(0), "ONE.ZIP");
+         }},
+        {"DropLastCallNotADate", "exitinfo.bbs", "last-call date \"13-45-9X\"",
+         "with QRIX_KEYS=full, N says \"New files: no date of the last call\"; the list stays",
+         [](Bbs& b) {
+             b.Drop([](std::string& e) { rec::PutLastCall(e, "13-45-9X"); });
+             b.full_keys = true;
+             b.keys = {'N'};
+         },
+         [](const Visit& r) {
+             EXPECT_EQ(r.pane(18), "New files: no date of the last call");
+             EXPECT_EQ(r.listed(0), "ONE.ZIP");
+             EXPECT_EQ(r.listed(2), "THREE.ZIP");
+         }},
+        {"DropLastCallLengthOver", "exitinfo.bbs", "last-call date's length byte 255",
+         "as no date: N says so; the list stays",
+         [](Bbs& b) {
+             b.Drop([](std::string& e) { rec::PutLastCall(e, "06-15-26", 255); });
+             b.full_keys = true;
+             b.keys = {'N'};
+         },
+         [](const Visit& r) {
+             EXPECT_EQ(r.pane(18), "New files: no date of the last call");
              EXPECT_EQ(r.listed(0), "ONE.ZIP");
          }},
         {"DropNameLengthOver", "exitinfo.bbs", "name length byte 255",
@@ -826,6 +850,7 @@ TEST_P(BadInput, DoorEndsWithTheStatedResult) {
     rec::ScopedEnv ra("RA", b.bbs.bbsdir.c_str());
     rec::ScopedEnv drive("QRIX_DRIVE_C", nullptr);
     rec::ScopedEnv base("QRIX_TAGLIST_RECNO_BASE", nullptr);
+    rec::ScopedEnv keys("QRIX_KEYS", b.full_keys ? "full" : nullptr);
     rec::ScopedCwd cwd(b.bbs.nodedir);
     ASSERT_TRUE(cwd.ok());
     std::string exe = b.doordir + "/qrix";
