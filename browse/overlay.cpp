@@ -21,9 +21,9 @@ PaneRow& PaneRow::At(int col) {
 }
 
 PaneRow& PaneRow::Text(std::string_view s, uint8_t attr) {
-    for (unsigned char ch : s) {
+    for (const char c : s) {
         if (at_ >= kInfoPane.width) break;
-        Put(SafeByte(ch), attr);
+        Put(SafeByte(static_cast<uint8_t>(c)), attr);
     }
     return *this;
 }
