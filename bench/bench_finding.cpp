@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -71,19 +72,25 @@ struct BigBbs {
     rec::BbsFixture bbs;
     std::string doordir;
     BigBbs() {
-        std::vector<rec::BbsFile> files;
-        files.reserve(kFiles);
+        // The records and descriptions written straight to their files,
+        // none kept in this process: the door's own memory figures, taken
+        // from processes this one forks, must not carry the fixture.
+        std::string hdr, txt;
         for (int i = 0; i < kFiles; i++) {
-            rec::BbsFile f;
+            rec::HdrRec h;
             char name[16];
             std::snprintf(name, sizeof name, "F%07d.ZIP", i);
-            f.hdr.name = name;
-            f.hdr.size = 1000 + i;
-            f.hdr.upload_date = rec::DosDate(2020 + i % 7, 1 + i % 12, 1 + i % 28);
-            f.desc = Description(static_cast<uint32_t>(i));
-            files.push_back(f);
+            h.name = name;
+            h.size = 1000 + i;
+            h.upload_date = rec::DosDate(2020 + i % 7, 1 + i % 12, 1 + i % 28);
+            h.descptr = static_cast<int32_t>(txt.size());
+            txt += Description(static_cast<uint32_t>(i));
+            hdr += rec::Hdr(h);
         }
-        bbs.AddArea(1, files);
+        rec::MakeDirs(bbs.filesdir + "/hdr");
+        rec::MakeDirs(bbs.filesdir + "/txt");
+        rec::WriteFile(bbs.HdrPath(1), hdr);
+        rec::WriteFile(bbs.TxtPath(1), txt);
         doordir = bbs.root.path() + "/door";
         rec::MakeDirs(doordir);
         rec::WriteFile(doordir + "/qrix", rec::ReadFile(QRIX_BINARY));
@@ -93,6 +100,7 @@ struct BigBbs {
 
 BigBbs& Big() {
     static BigBbs b;
+    malloc_trim(0); // what building it took goes back to the system
     return b;
 }
 
@@ -242,7 +250,7 @@ void Pump(DoorProcess& d, double ms) {
 
 void BM_SearchMemory(benchmark::State& state) {
     BigBbs& b = Big();
-    long anon = 0, file = 0, anon_before = 0;
+    long anon = 0, file = 0, anon_before = 0, hwm_before = 0;
     for (auto _ : state) {
         b.bbs.WriteExitInfo(38400, "Bench Caller", "Bench Town", 0, 1);
         DoorProcess d;
@@ -258,6 +266,7 @@ void BM_SearchMemory(benchmark::State& state) {
         }
         Pump(d, 1500);
         anon_before = StatusKib(d.pid, "RssAnon");
+        hwm_before = StatusKib(d.pid, "VmHWM");
         for (char k : kOpen + kTyped + kWiden + "\r" + "T" + "N") {
             d.send(std::string(1, k));
             Pump(d, 150);
@@ -270,6 +279,7 @@ void BM_SearchMemory(benchmark::State& state) {
     state.counters["rss_anon_kib"] = static_cast<double>(anon);
     state.counters["rss_anon_before_kib"] = static_cast<double>(anon_before);
     state.counters["rss_file_kib"] = static_cast<double>(file);
+    state.counters["hwm_before_kib"] = static_cast<double>(hwm_before);
 }
 BENCHMARK(BM_SearchMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -169,6 +169,8 @@ def main(argv):
            "under 8 MiB", 8.0, scale=1 / 1024.0, unit=" MiB", strict=True)
     figure("  RssAnon before the first search", "BM_SearchMemory", "rss_anon_before_kib", "-",
            scale=1 / 1024.0, unit=" MiB")
+    figure("  VmHWM of that door before its first search", "BM_SearchMemory", "hwm_before_kib",
+           "-", scale=1 / 1024.0, unit=" MiB")
     figure("  RssFile (the mapped description file among it)", "BM_SearchMemory",
            "rss_file_kib", "-", scale=1 / 1024.0, unit=" MiB")
     # Lean bytes against a lower bound from the changed cells (see
