@@ -35,7 +35,7 @@ bool Same(const ArchiveListing& a, const ArchiveListing& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
-    static const int free_fd = LowestFreeFd();
+    const int free_fd = LowestFreeFd(); // at each input: see fuzz_common.h
     const std::string path = dir + "/FILE.ZIP";
     WriteBytes(path, data, size);
     ArchiveLimits limits;

@@ -52,7 +52,7 @@ void CheckText(const char* buf, size_t cap, size_t max, size_t guard) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
     InScratch in(dir);
-    static const int free_fd = LowestFreeFd();
+    const int free_fd = LowestFreeFd(); // at each input: see fuzz_common.h
 
     size_t n = size >= 2 ? static_cast<size_t>(data[0] | (data[1] << 8)) : 0;
     const uint8_t* ei = data + (size >= 2 ? 2 : size);

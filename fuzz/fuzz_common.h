@@ -68,6 +68,9 @@ class InScratch {
     int home_;
 };
 
+// The lowest descriptor free now. Targets take it at the start of each
+// input and compare at its end: between inputs the fuzzer's symbolizer may
+// keep pipes of its own open once it has reported new code reached.
 inline int LowestFreeFd() {
     int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     Check(fd >= 0);

@@ -38,7 +38,7 @@ const std::string& Scratch() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
-    static const int free_fd = LowestFreeFd();
+    const int free_fd = LowestFreeFd(); // at each input: see fuzz_common.h
     {
         FILE* f = std::fopen((dir + "/hdr/fdb1.hdr").c_str(), "wb");
         Check(f != nullptr);

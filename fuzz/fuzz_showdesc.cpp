@@ -90,7 +90,7 @@ void Fill(Screen& scr) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
-    static const int free_fd = LowestFreeFd();
+    const int free_fd = LowestFreeFd(); // at each input: see fuzz_common.h
     if (size < 2) return 0;
     int nent = data[0] % 17;
     int index = static_cast<int8_t>(data[1]);

@@ -149,7 +149,7 @@ void CheckTable(const TagEntry* t, int n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = Scratch();
     InScratch in(dir);
-    static const int free_fd = LowestFreeFd();
+    const int free_fd = LowestFreeFd(); // at each input: see fuzz_common.h
     WriteBytes(dir + "/taglist.ra", std::string(reinterpret_cast<const char*>(data), size));
 
     ResetVisit();
