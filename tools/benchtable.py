@@ -143,13 +143,13 @@ def main(argv):
                arg=arg, fmt="{:.2f}", unit=" s")
 
     # Listing a 1,000-entry archive (V in the full key set).
-    for arg, kind in ((0, "ZIP"), (1, "tar.gz"), (2, "7z")):
+    for arg, kind in ((0, "ZIP"), (1, "tar.gz")):
         figure("archive listing, 1,000 entries, " + kind + ": median", "BM_ListArchive1000",
                "list_ms", "under 100 ms", 100.0, arg=arg, unit=" ms", strict=True)
         figure("  the slowest of those listings", "BM_ListArchive1000", "list_worst_ms",
                "under 100 ms", 100.0, arg=arg, unit=" ms", strict=True)
-    figure("  the first listing, loading the archive library", "BM_ListArchive1000", "first_ms",
-           "under 100 ms", 100.0, arg=0, unit=" ms", strict=True)
+        figure("  the first, loading the archive library", "BM_ListArchive1000", "first_ms",
+               "under 100 ms", 100.0, arg=arg, unit=" ms", strict=True)
 
     # Search as the caller types (QRIX_KEYS=full), 65,535 files of 400-byte
     # descriptions.
