@@ -9,7 +9,9 @@
 // - bytes and write calls of a full redraw and of a bar move in both
 //   terminal modes, counted by the real line driver on a socket pair;
 // - processor time of the real binary waiting 10 s for a key, and the peak
-//   resident memory of that whole run (wait4's ru_maxrss).
+//   resident memory of that whole run (the door's own VmHWM, read until it
+//   ends: wait4's ru_maxrss would also count this benchmark's pages, which
+//   the child holds between fork and exec).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,10 +175,22 @@ void Pump(DoorProcess& d, double ms) {
 }
 
 // Ends a door by the caller's Q and collects it: exit code, or -1.
-int Finish(DoorProcess& d, rusage* ru) {
+// The door's peak resident memory so far in KiB (VmHWM of its own image,
+// since exec), 0 once it is gone.
+long PeakKib(pid_t pid) {
+    const std::string s = rec::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t p = s.find("VmHWM:");
+    return p == std::string::npos ? 0 : std::strtol(s.c_str() + p + 6, nullptr, 10);
+}
+
+// Ends the visit with Q; `peak_kib`, when given, gets the door's peak
+// resident memory up to its end.
+int Finish(DoorProcess& d, rusage* ru, long* peak_kib = nullptr) {
+    if (peak_kib) *peak_kib = PeakKib(d.pid);
     d.send("Q");
     auto t0 = Clock::now();
     for (;;) {
+        if (peak_kib) *peak_kib = std::max(*peak_kib, PeakKib(d.pid));
         int st = 0;
         pid_t r = wait4(d.pid, &st, WNOHANG, ru);
         if (r == d.pid) {
@@ -234,11 +248,12 @@ void BM_DoorStartupBinary(benchmark::State& state) {
         total += ms;
         worst = std::max(worst, ms);
         rusage ru{};
-        if (Finish(d, &ru) != 0) {
+        long peak = 0;
+        if (Finish(d, &ru, &peak) != 0) {
             state.SkipWithError("the door did not end with 0");
             return;
         }
-        rss = std::max(rss, ru.ru_maxrss);
+        rss = std::max(rss, peak);
     }
     state.counters["startup_ms"] = total / static_cast<double>(state.iterations());
     state.counters["startup_worst_ms"] = worst;
@@ -491,11 +506,12 @@ void BM_DoorWaitAndMemory(benchmark::State& state) {
             Pump(d, 30);
         }
         rusage ru{};
-        if (Finish(d, &ru) != 0) {
+        long peak = 0;
+        if (Finish(d, &ru, &peak) != 0) {
             state.SkipWithError("the door did not end with 0");
             return;
         }
-        rss = ru.ru_maxrss;
+        rss = peak;
     }
     state.counters["wait_cpu_pct"] = cpu_pct;
     state.counters["maxrss_kib"] = static_cast<double>(rss);
