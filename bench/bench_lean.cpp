@@ -16,6 +16,7 @@
 
 #include "browse/selection.h"
 #include "comm/linemode.h"
+#include "door/door_main.h"
 #include "door/globals.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -58,11 +59,9 @@ class StepLine : public RecordingFossil {
     }
 };
 
-struct Storage {
-    NameSlot names[MAX_FILES] = {};
-    NameSlot tagnames[MAX_TAGS] = {};
-    FileEntry files[MAX_FILES] = {};
-    TagTable tags = {};
+// The main flow's lists, of kFiles files.
+struct Storage : VisitLists {
+    Storage() : VisitLists{} { n = kFiles; }
 };
 
 // A DIZ: a framed title, a few lines of words up to 45 characters, a
@@ -109,7 +108,7 @@ struct DizArea {
             f.Free = (i % 9 == 0) ? 4 : 0;
             f.DescPtr = static_cast<int32_t>(desc.size());
             desc += Diz(rng, i);
-            std::memcpy(st.names[i], f.Name, 13);
+            std::memcpy(st.filenames[i], f.Name, 13);
         }
         if (FILE* f = std::fopen((base + "/txt/fdb1.txt").c_str(), "wb")) {
             std::fwrite(desc.data(), 1, desc.size(), f);
@@ -157,13 +156,8 @@ std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::st
     SetLineSettings(s);
     LineScreenBegins();
     while (line.carrier) {
-        while (Selection(st.names, kFiles, kFileListLayout, a.base.c_str(), st.files, &st.tags) ==
-               SelectionEnd::EditTags) {
-            for (int i = 0; i < st.tags.NbTag; i++)
-                std::memcpy(st.tagnames[i], st.tags[i].Name, 13);
-            Selection(st.tagnames, st.tags.NbTag, kTagListLayout, a.base.c_str(), st.files,
-                      &st.tags);
-        }
+        while (FileList(st, a.base.c_str()) == SelectionEnd::EditTags)
+            TagList(st, a.base.c_str());
     }
     LineScreenEnds();
     SetLineSettings(LineSettings{});
