@@ -21,6 +21,7 @@
 
 #include "door/door_main.h"
 #include "door/globals.h"
+#include "tests/support/archives.h"
 #include "tests/support/door_env.h"
 #include "tests/support/records.h"
 #include "tests/support/text.h"
@@ -60,6 +61,12 @@ struct Visit {
         for (auto& c : env->bios.calls)
             n += c.what == "font";
         return n;
+    }
+    // The pane holds `text` on one of its rows.
+    bool pane_has(const std::string& text) const {
+        for (int r = 2; r <= 18; r++)
+            if (pane(r).find(text) != std::string::npos) return true;
+        return false;
     }
     // The name shown on row `i` (0-based) of the file list.
     std::string listed(int i) const {
@@ -137,6 +144,20 @@ struct Bbs {
     void Fifo(const std::string& path) const {
         std::remove(path.c_str());
         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    }
+    // V on the first file with the full key set; files.ra names area 1's
+    // directory, where ONE.ZIP is a small archive of two entries.
+    std::string areadir() const { return bbs.root.path() + "/AREA1"; }
+    std::string filesra() const { return bbs.bbsdir + "/files.ra"; }
+    std::string archive() const { return areadir() + "/ONE.ZIP"; }
+    void Details() {
+        full_keys = true;
+        keys = {'V'};
+        rec::MakeDirs(areadir());
+        bbs.WriteFilesRa({rec::FilesRaRec(2, "C:\\OTHER"), rec::FilesRaRec(1, areadir())});
+        ASSERT_TRUE(arc::Write(archive(), "zip", "",
+                               {{"README.TXT", "read me", 946684800},
+                                {"PROGRAM.EXE", std::string(3000, 'p'), 946684800}}));
     }
     std::string exitinfo() const { return bbs.nodedir + "/exitinfo.bbs"; }
     std::string config() const { return bbs.bbsdir + "/config.ra"; }
@@ -829,6 +850,97 @@ const std::vector<Row>& Rows() {
              ASSERT_EQ(r.fonts(), 2);
              EXPECT_EQ(r.env->bios.calls.back().data[4095], 'd');
          }},
+        // ---- files.ra and the file itself, asked about with V (full key set) ----
+        {"FilesRaMissing", "files.ra", "missing", "V: the details, the contents \"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             std::remove(b.filesra().c_str());
+         },
+         [](const Visit& r) {
+             EXPECT_TRUE(r.pane_has("Uploader")) << Dump(r.quit());
+             EXPECT_TRUE(r.pane_has("Contents  not on line")) << Dump(r.quit());
+         }},
+        {"FilesRaDirectory", "files.ra", "a directory", "as missing: \"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Directory(b.filesra());
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"FilesRaFifo", "files.ra", "a FIFO", "as missing: \"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Fifo(b.filesra());
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"FilesRaNoRecord", "files.ra", "no record for the caller's area", "\"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.bbs.WriteFilesRa({rec::FilesRaRec(2, b.areadir())});
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"FilesRaCutInRecord", "files.ra", "the area's record cut after 100 bytes",
+         "no record: \"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Replace(b.filesra(), rec::FilesRaRec(1, b.areadir()).substr(0, 100));
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"FilesRaDirLengthOver", "files.ra", "directory length byte 255",
+         "the directory cut to 40 characters: \"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.bbs.WriteFilesRa({rec::FilesRaRec(1, std::string(40, 'D'), "", 0, 255)});
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"FilesRaRandom", "files.ra", "5000 random bytes", "\"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Replace(b.filesra(), Random(5000, 25));
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"ArchiveMissing", "<area directory>/<name>", "missing", "\"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             std::remove(b.archive().c_str());
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"ArchiveDirectory", "<area directory>/<name>", "a directory", "\"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Directory(b.archive());
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"ArchiveFifo", "<area directory>/<name>", "a FIFO", "\"not on line\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Fifo(b.archive());
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not on line")); }},
+        {"ArchiveCutInSecondEntry", "<area directory>/<name>",
+         "a ZIP cut inside its second entry's header",
+         "the first entry, then \"(damaged: the rest cannot be read)\"",
+         [](Bbs& b) {
+             b.Details();
+             const std::string whole = rec::ReadFile(b.archive());
+             b.Replace(b.archive(), whole.substr(0, whole.find("PK\x03\x04", 4) + 10));
+         },
+         [](const Visit& r) {
+             EXPECT_TRUE(r.pane_has("README.TXT")) << Dump(r.quit());
+             EXPECT_FALSE(r.pane_has("PROGRAM.EXE"));
+             EXPECT_TRUE(r.pane_has("(damaged: the rest cannot be read)"));
+         }},
+        {"ArchiveText", "<area directory>/<name>", "plain text", "\"not an archive\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Replace(b.archive(), "no archive\r\n");
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not an archive")); }},
+        {"ArchiveRandom", "<area directory>/<name>", "4000 random bytes", "\"not an archive\"",
+         [](Bbs& b) {
+             b.Details();
+             b.Replace(b.archive(), Random(4000, 26));
+         },
+         [](const Visit& r) { EXPECT_TRUE(r.pane_has("Contents  not an archive")); }},
     };
     return rows;
 }
