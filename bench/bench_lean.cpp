@@ -432,6 +432,118 @@ void BM_LeanUntag(benchmark::State& state) {
     AgainstBound(state, keys, keys.size());
 }
 
+// A paced line for the browser: bytes leave at `bps` (ten bits a byte) on
+// the line's own clock, which moves only while the door sleeps; the
+// caller's keys arrive at set times on that clock. Nothing waits for real
+// time.
+class PacedLine : public RecordingFossil {
+  public:
+    std::vector<std::pair<long long, std::string>> keys; // (ms, bytes)
+    size_t next = 0;
+    size_t drawn = 0;        // bytes of the first drawing
+    long long last_byte = 0; // when the last byte left, ms from the first key
+    bool started = false;
+    void Idle(int, int timeout_ms) override {
+        if (!started) {
+            // The first drawing goes out whole before the first key.
+            if (timeout_ms >= 0) {
+                Advance(timeout_ms);
+                return;
+            }
+            Advance((Queued() * 10000 + pace_bps - 1) / pace_bps);
+            clock_ms = 0;
+            drawn = total_sent;
+            started = true;
+        }
+        const long long due = next < keys.size() ? keys[next].first : -1;
+        if (timeout_ms >= 0) {
+            const long long to = clock_ms + timeout_ms;
+            Advance((due >= 0 && due < to ? due : to) - clock_ms);
+        } else if (due >= 0) {
+            if (due > clock_ms) Advance(due - clock_ms);
+        } else {
+            // Every key taken and nothing due: the line drains, the caller goes.
+            const long long drain = (Queued() * 10000 + pace_bps - 1) / pace_bps;
+            Advance(drain);
+            last_byte = clock_ms;
+            carrier = false;
+            return;
+        }
+        while (next < keys.size() && keys[next].first <= clock_ms)
+            queue(keys[next++].second);
+    }
+};
+
+struct PacedRun {
+    size_t bytes = 0; // after the first drawing
+    double seconds = 0;
+};
+
+PacedRun BrowsePaced(int avatar, long bps,
+                     const std::vector<std::pair<long long, std::string>>& keys) {
+    static HeadlessConsole con;
+    DizArea& a = TheArea();
+    Storage st = a.st;
+    PacedLine line;
+    line.record_calls = false;
+    line.pace_bps = bps;
+    line.keys = keys;
+    ResetVisit();
+    PORT = 0;
+    Area = 1;
+    AVT_MODE = static_cast<uint8_t>(avatar);
+    con.keys.clear();
+    con.esc_when_empty = false;
+    con.scr.attr = 7;
+    con.scr.clear();
+    SetConsole(&con);
+    SetFossil(&line);
+    LineSettings s;
+    s.output = OutputMode::kLean;
+    SetLineSettings(s);
+    SetLineSpeed(bps);
+    LineScreenBegins();
+    while (line.carrier)
+        Selection(st.names, kFiles, kFileListLayout, a.base.c_str(), st.files, &st.tags);
+    LineScreenEnds();
+    SetLineSettings(LineSettings{});
+    SetFossil(nullptr);
+    SetConsole(nullptr);
+    return {line.total_sent - line.drawn, static_cast<double>(line.last_byte) / 1000.0};
+}
+
+// Ten Downs at 4 keys a second against ten Downs typed ahead, on a line
+// paced at the drop file's speed: 2400 bps (a reader taking 240 bytes a
+// second) and 38400 bps (a fast line: the time from the last key to the
+// last byte shows any delay added by holding).
+void BM_LeanPaced(benchmark::State& state) {
+    const int avatar = static_cast<int>(state.range(0));
+    const long bps = state.range(1);
+    std::vector<std::pair<long long, std::string>> typed, ahead = {{0, "2222222222"}};
+    for (int i = 0; i < 10; i++)
+        typed.emplace_back(250LL * i, "2");
+    PacedRun t, h, one;
+    for (auto _ : state) {
+        t = BrowsePaced(avatar, bps, typed);
+        h = BrowsePaced(avatar, bps, ahead);
+        one = BrowsePaced(avatar, bps, {{0, "2"}});
+    }
+    state.counters["typed_bytes"] = static_cast<double>(t.bytes);
+    state.counters["ahead_bytes"] = static_cast<double>(h.bytes);
+    state.counters["typed_s"] = t.seconds;
+    state.counters["ahead_s"] = h.seconds;
+    state.counters["bytes_ratio"] = static_cast<double>(t.bytes) / static_cast<double>(h.bytes);
+    // The caller's wait once the typing stops: from the last key (2.25 s
+    // in; the only one typed ahead) to the last byte.
+    state.counters["typed_after_last_key_s"] = t.seconds - 2.25;
+    state.counters["time_ratio"] = (t.seconds - 2.25) / h.seconds;
+    state.counters["first_key_time_ratio"] = t.seconds / h.seconds;
+    // From the last key (at 2.25 s) to the last byte; one Down alone.
+    state.counters["last_key_to_last_byte_ms"] = (t.seconds - 2.25) * 1000.0;
+    state.counters["one_key_to_last_byte_ms"] = one.seconds * 1000.0;
+    state.SetLabel(std::string(avatar ? "AVATAR " : "ANSI ") + std::to_string(bps) + " bps");
+}
+
 // Ten Downs typed ahead, against one lean bar move.
 void BM_LeanTypeAhead(benchmark::State& state) {
     const int avatar = static_cast<int>(state.range(0));
@@ -459,6 +571,7 @@ BENCHMARK(BM_LeanRedraw)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanRedrawEnd)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanTypeAhead)->Arg(0)->Arg(2);
 BENCHMARK(BM_LeanBound)->Arg(0)->Arg(2);
+BENCHMARK(BM_LeanPaced)->Args({0, 2400})->Args({2, 2400})->Args({0, 38400})->Args({2, 38400});
 BENCHMARK(BM_LeanUntag)->Arg(0)->Arg(2);
 
 } // namespace

@@ -58,3 +58,8 @@ void Fsl_Flush_Input() {
     if (PORT == -1) return;
     Call(fossil::kPurgeInput);
 }
+
+long Fsl_OutQueued() {
+    if (PORT == -1) return 0;
+    return TheFossil().OutputQueued();
+}

@@ -9,5 +9,8 @@ int FslCD();     // nonzero: carrier lost
 int Fsl_kbhit(); // nonzero: a byte is waiting
 int Fsl_Byte(int ch);
 int Fsl_Recv();
+// Bytes sent that have not left for the caller yet; -1 when the line cannot
+// say; 0 in local mode.
+long Fsl_OutQueued();
 void Fsl_Flush_Output();
 void Fsl_Flush_Input();

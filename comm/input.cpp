@@ -274,9 +274,9 @@ int Input() {
             // waiting is the terminal's, not the caller's.
             if (k != kDropped && k != kCursorReport) return k;
         }
-        // Nothing waiting: the output sink may have held something back.
-        LineWaiting();
-        int wait_ms = -1; // nothing due
+        // Nothing waiting: the output sink may have held something back,
+        // and may want to be asked again.
+        int wait_ms = LineWaiting(); // -1: nothing due
         if (g_keys.Pending()) {
             const long long left = g_pending_since + kSequenceWaitMs - NowMs();
             if (left <= 0) {

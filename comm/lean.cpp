@@ -37,8 +37,10 @@ std::string Num(int v) {
 // the bytes so far.
 class Frame {
   public:
-    Frame(LeanScreen& m, const Screen& op, LeanCodes codes) : m_(m), op_(op), c_(codes) {}
-    void Cells();
+    Frame(LeanScreen& m, const Screen& op, LeanCodes codes, size_t budget)
+        : m_(m), op_(op), c_(codes), budget_(budget) {}
+    // False when the budget ran out before the last changed cell.
+    bool Cells();
     void MoveTo(int x, int y);
     void Colour(int a) {
         if (a == m_.attr) return;
@@ -70,6 +72,7 @@ class Frame {
     LeanScreen& m_;
     const Screen& op_;
     const LeanCodes c_;
+    const size_t budget_;
     std::string out_;
 };
 
@@ -269,11 +272,12 @@ bool Frame::BlankRect(int x, int y, int& w, int& h) {
     return h >= 2 && differing > 0;
 }
 
-void Frame::Cells() {
+bool Frame::Cells() {
     for (int y = 1; y <= kRows; y++) {
         for (int x = 1; x <= kCols; x++) {
             const Cell& want = OpCell(x, y);
             if (SameLook(Model(x, y), want) && State(x, y) != LeanCell::kRedraw) continue;
+            if (out_.size() >= budget_) return false;
             int w = 0, h = 0;
             if (c_.avatar && IsBlank(want.ch) && BlankRect(x, y, w, h)) {
                 MoveTo(x, y);
@@ -328,6 +332,7 @@ void Frame::Cells() {
             Advance(x);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -343,12 +348,13 @@ LeanScreen LeanScreenOf(const Screen& s, LeanCell state) {
 }
 
 std::string LeanFrame(const LeanScreen& last, const Screen& next, const LeanTarget& target,
-                      LeanCodes codes, LeanScreen* after) {
+                      LeanCodes codes, LeanScreen* after, size_t budget, bool* whole) {
     LeanScreen m = last;
-    Frame f(m, next, codes);
-    f.Cells();
-    if (target.x > 0 && target.y > 0) f.MoveTo(target.x, target.y);
-    if (target.attr >= 0) f.Colour(target.attr & 0x7F);
+    Frame f(m, next, codes, budget);
+    const bool all = f.Cells();
+    if (whole) *whole = all;
+    if (all && target.x > 0 && target.y > 0) f.MoveTo(target.x, target.y);
+    if (all && target.attr >= 0) f.Colour(target.attr & 0x7F);
     if (after) *after = m;
     return std::move(f.out());
 }

@@ -6,6 +6,7 @@
 // console, no setting is read, nothing is sent; the output sink
 // (comm/linemode.cpp) decides when a frame goes out and sends its bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,5 +52,10 @@ struct LeanTarget {
 // The bytes that turn the caller's screen `last` into rows 1-24 of `next`
 // and then put the cursor and colour where `target` says. `after` (may be
 // `last` itself) receives the caller's screen once the bytes are shown.
+// With a budget, the frame stops at the first changed cell reached once
+// that many bytes are out (the cells so far drawn, the rest left for a
+// later frame, the target not yet reached); `whole` says whether it got
+// to the end.
 std::string LeanFrame(const LeanScreen& last, const Screen& next, const LeanTarget& target,
-                      LeanCodes codes, LeanScreen* after);
+                      LeanCodes codes, LeanScreen* after, size_t budget = SIZE_MAX,
+                      bool* whole = nullptr);

@@ -3,8 +3,10 @@
 // primitives' text and codes for the whole visit.
 #include "comm/linemode.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "comm/fossil.h"
@@ -22,6 +24,12 @@ const char* g_note = ""; // for the operator's status line
 const char* g_output_note = "";
 long g_bps = 0; // the drop file's speed; 0: not known
 
+long NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // The exact sink: every byte as the primitives made it.
 class ExactSink {
   public:
@@ -35,7 +43,7 @@ class ExactSink {
     }
     virtual void ScreenBegins() {}
     virtual void ScreenEnds() {}
-    virtual void Waiting() {}
+    virtual int Waiting() { return -1; }
 };
 
 // The lean sink: while the screen is shared with a caller on a line, the
@@ -44,6 +52,18 @@ class ExactSink {
 // waiting, the lean encoder's frame from the caller's screen to the
 // operator's goes out, the cursor ending where the exact output would have
 // left it. Outside the shared screen it is the exact sink.
+//
+// Paced by the line: while the line is still busy with the last frame, the
+// next is held, so that keys typed meanwhile make one frame. Busy is what
+// the line says is still queued for the caller; where it cannot say, the
+// frames' bytes at the drop file's speed (ten bits a byte). On a line
+// slower than kPacedBelow a frame also goes out in slices of what the line
+// moves in kSliceMs, the next slice when the last is half gone, each made
+// afresh: a key taken meanwhile changes what the rest of the frame draws,
+// and nothing already out of date is sent. A faster line gets each frame
+// whole, held only while the line says it is still backed up.
+constexpr long kPacedBelow = 38400;
+constexpr long kSliceMs = 250;
 class LeanSink : public ExactSink {
   public:
     void Text(uint8_t ch) override {
@@ -94,8 +114,13 @@ class LeanSink : public ExactSink {
         caller_ = LeanScreenOf(TheConsole().scr, LeanCell::kBefore);
         on_ = true;
     }
-    void Waiting() override {
-        if (on_) Send(exact_);
+    int Waiting() override {
+        if (!on_) return -1;
+        // Slice after slice while the line can take them.
+        for (;;) {
+            if (const int busy = BusyMs(); busy > 0) return busy;
+            if (Send(exact_, Slice())) return -1;
+        }
     }
     // The last frame, and the colour the exact output would have left:
     // from here on the output is exact again.
@@ -120,12 +145,47 @@ class LeanSink : public ExactSink {
             }
     }
 
-    void Send(const LeanTarget& t) {
+    static bool Paced() { return g_bps > 0 && g_bps < kPacedBelow; }
+    // The bytes of a slice: what a paced line moves in kSliceMs.
+    static size_t Slice() {
+        if (!Paced()) return SIZE_MAX;
+        const long n = g_bps * kSliceMs / 10000;
+        return static_cast<size_t>(n < 16 ? 16 : n);
+    }
+
+    // How long the line stays busy with what was sent (ms), 0 when it can
+    // take more: nothing queued on a fast line, at most half a slice on a
+    // paced one.
+    int BusyMs() const {
+        const long bps = g_bps > 0 ? g_bps : kPacedBelow;
+        const long low = Paced() ? static_cast<long>(Slice()) / 2 : 0;
+        const long queued = Fsl_OutQueued();
+        if (queued >= 0) {
+            if (queued <= low) return 0;
+            const long ms = (queued - low) * 10000 / bps;
+            return static_cast<int>(ms < 5 ? 5 : ms > kSliceMs ? kSliceMs : ms);
+        }
+        if (!Paced()) return 0;
+        const long left = busy_until_ - kSliceMs / 2 - NowMs();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
+    // One frame, or its first slice: true when it got to the end.
+    bool Send(const LeanTarget& t, size_t budget = SIZE_MAX) {
         from_ = caller_;
         from_target_ = t;
         framed_ = true;
         const LeanCodes codes{AVT_MODE != 0, g_utf8};
-        SendCode(LeanFrame(caller_, TheConsole().scr, t, codes, &caller_));
+        bool whole = true;
+        const std::string bytes =
+            LeanFrame(caller_, TheConsole().scr, t, codes, &caller_, budget, &whole);
+        SendCode(bytes);
+        if (g_bps > 0 && !bytes.empty()) {
+            const long now = NowMs();
+            busy_until_ = (busy_until_ > now ? busy_until_ : now) +
+                          static_cast<long>(bytes.size()) * 10000 / g_bps;
+        }
+        return whole;
     }
 
   public:
@@ -140,8 +200,9 @@ class LeanSink : public ExactSink {
     LeanScreen caller_;
     LeanScreen from_; // caller_ as the last frame began
     LeanTarget from_target_;
-    LeanTarget exact_; // where the exact output would have left the cursor
-    int colour_ = -1;  // and its colour
+    long busy_until_ = 0; // when the line is through with the frames sent, ms
+    LeanTarget exact_;    // where the exact output would have left the cursor
+    int colour_ = -1;     // and its colour
 };
 
 ExactSink g_exact_sink;
@@ -228,8 +289,8 @@ void LineScreenEnds() {
     g_sink->ScreenEnds();
 }
 
-void LineWaiting() {
-    g_sink->Waiting();
+int LineWaiting() {
+    return g_sink->Waiting();
 }
 
 const LeanScreen* LineLastFrameStart(LeanTarget* target) {

@@ -60,10 +60,12 @@ const char* LineOutputNote();
 // ScreenEnds the caller's rows 1-24 are a copy of the operator's (the
 // browser draws screens, not a stream), and the caller's screen agrees
 // with the operator's when it begins. LineWaiting: the door is about to
-// wait for a key and none is waiting.
+// wait for a key and none is waiting; the answer is how many ms from now
+// the sink wants to be asked again (it holds output back while the line is
+// still busy), or -1 for never.
 void LineScreenBegins();
 void LineScreenEnds();
-void LineWaiting();
+int LineWaiting();
 
 // The caller's screen as the lean sink knew it when its last frame began,
 // and that frame's target (for the benchmarks' bound); null before the

@@ -46,6 +46,10 @@ class FossilDriver {
     // within a second from now on is given up, as after a hang-up.
     virtual void OperatorEnded() {}
     virtual DriverCounters counters() const { return {}; }
+    // Bytes given to the driver that have not left for the caller yet (its
+    // own buffer and the system's queue for the line), or -1 when the line
+    // cannot say (a pty, a pipe).
+    virtual long OutputQueued() const { return -1; }
 };
 
 // The driver behind every Fsl_ operation. Without one set, every port answers

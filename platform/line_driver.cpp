@@ -28,7 +28,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/caller_line.h"
@@ -142,6 +144,20 @@ bool ParseFd(const char* s, int& fd) {
     return true;
 }
 
+// The bytes the system still holds for the line: TIOCOUTQ on a serial line,
+// the same request (SIOCOUTQ) on a socket; -1 where it cannot say: a pty's
+// queue is the reader's side, invisible here, and a pipe has none to ask.
+long QueuedOnLine(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return -1;
+    // Unix 98 pty slaves (majors 136-143).
+    if (S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143) return -1;
+    if (!S_ISCHR(st.st_mode) && !S_ISSOCK(st.st_mode)) return -1;
+    int n = 0;
+    if (ioctl(fd, TIOCOUTQ, &n) != 0) return -1;
+    return n;
+}
+
 class LineDriver : public FossilDriver {
   public:
     LineDriver(LineOpener open, long long held_up_ms)
@@ -156,6 +172,7 @@ class LineDriver : public FossilDriver {
     }
     void OperatorEnded() override { operator_ended_ = true; }
     DriverCounters counters() const override { return c_; }
+    long OutputQueued() const override;
 
   private:
     bool Open(uint16_t dx);
@@ -597,6 +614,12 @@ uint16_t LineDriver::Int14(uint8_t ah, uint8_t al, uint16_t dx) {
     default:
         return 0;
     }
+}
+
+long LineDriver::OutputQueued() const {
+    if (!line_) return 0;
+    const long q = QueuedOnLine(line_->out_fd());
+    return q < 0 ? -1 : q + static_cast<long>(TxPending());
 }
 
 void LineDriver::Idle(int extra_fd, int timeout_ms) {

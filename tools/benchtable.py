@@ -26,7 +26,8 @@ def find(benchmarks, name, arg=None):
         parts = b.get("name", "").split("/")
         if parts[0] != name:
             continue
-        if arg is not None and (len(parts) < 2 or parts[1] != str(arg)):
+        want = str(arg).split("/") if arg is not None else []
+        if arg is not None and parts[1:1 + len(want)] != want:
             continue
         return b
     return None
@@ -188,6 +189,33 @@ def main(argv):
                fmt="{:.0f}")
         figure("  untag bound bytes, " + mode, "BM_LeanUntag", "bound_bytes", "-", arg=arg,
                fmt="{:.0f}")
+
+    # Lean output paced by the line: ten Downs at 4 keys a second against
+    # ten typed ahead, on a line taking 240 bytes a second (2400 bps), and
+    # on a fast line (38400 bps) the time from key to last byte.
+    for mode, arg in (("ANSI", "0/2400"), ("AVATAR", "2/2400")):
+        figure("ten Downs at 4 keys/s, lean " + mode + " at 240 bytes/s: bytes against typed ahead",
+               "BM_LeanPaced", "bytes_ratio", "at most 1.5x", 1.5, arg=arg, fmt="{:.2f}",
+               unit="x")
+        figure("  the same: time from the last key to the last byte against typed ahead",
+               "BM_LeanPaced", "time_ratio", "at most 1.5x", 1.5, arg=arg, fmt="{:.2f}",
+               unit="x")
+        figure("  the same from the first key", "BM_LeanPaced", "first_key_time_ratio", "-",
+               arg=arg, fmt="{:.2f}", unit="x")
+        figure("  bytes at 4 keys/s / typed ahead", "BM_LeanPaced", "typed_bytes", "-", arg=arg,
+               fmt="{:.0f}")
+        figure("  typed-ahead bytes", "BM_LeanPaced", "ahead_bytes", "-", arg=arg, fmt="{:.0f}")
+        figure("  seconds at 4 keys/s (first key to last byte)", "BM_LeanPaced", "typed_s", "-",
+               arg=arg, fmt="{:.2f}", unit=" s")
+        figure("  seconds at 4 keys/s (last key to last byte)", "BM_LeanPaced",
+               "typed_after_last_key_s", "-", arg=arg, fmt="{:.2f}", unit=" s")
+        figure("  seconds typed ahead", "BM_LeanPaced", "ahead_s", "-", arg=arg, fmt="{:.2f}",
+               unit=" s")
+    for mode, arg in (("ANSI", "0/38400"), ("AVATAR", "2/38400")):
+        figure("fast line (38400 bps), lean " + mode + ": one Down, key to last byte",
+               "BM_LeanPaced", "one_key_to_last_byte_ms", "-", arg=arg, fmt="{:.0f}", unit=" ms")
+        figure("  ten Downs at 4 keys/s: last key to last byte", "BM_LeanPaced",
+               "last_key_to_last_byte_ms", "-", arg=arg, fmt="{:.0f}", unit=" ms")
 
     head = ("figure", "measured", "target", "met")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(4)]

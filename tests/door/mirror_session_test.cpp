@@ -182,6 +182,7 @@ struct LineModeCase {
     bool utf8;          // QRIX_CHARSET=utf8, the caller's libvterm taking UTF-8
     int diz;            // that many DIZ-style files; 0: the hostile ones
     bool blink = false; // blinking cells compared too
+    long pace = 0;      // a paced line at this speed, the drop file giving the same
 };
 
 const LineModeCase kLineModes[] = {
@@ -197,6 +198,9 @@ const LineModeCase kLineModes[] = {
     {"AnsiBlink", false, BlinkPicture(), false, 60, true},
     {"AvatarBlink", true, BlinkPicture(), false, 60, true},
     {"AnsiUtf8Blink", false, BlinkPicture(), true, 60, true},
+    {"AnsiPaced", false, SmallPicture(), false, 100, false, 2400},
+    {"AvatarPaced", true, SmallPicture(), false, 100, false, 2400},
+    {"AnsiUtf8Paced", false, SmallPicture(), true, 60, false, 9600},
 };
 
 class LineModeSession : public ::testing::TestWithParam<int> {};
@@ -220,6 +224,10 @@ TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
         s.keys = 3000;
         s.burst = 15;
         s.blink = c.blink;
+        if (c.pace) {
+            s.pace_bps = c.pace;
+            s.baud = static_cast<uint16_t>(c.pace);
+        }
         s.setting = [lean] { setenv("QRIX_OUTPUT", lean ? "lean" : "exact", 1); };
         run[lean] = RunMirrorSession(s);
         const char* mode = lean ? "lean" : "exact";

@@ -151,6 +151,7 @@ MirrorOutcome RunMirrorSession(const MirrorSession& s) {
     // queued, and a wait for a key is where the screens are compared.
     RecordingFossil line;
     line.record_calls = false;
+    line.pace_bps = s.pace_bps;
     std::mt19937 rng(s.seed);
     std::vector<std::pair<std::string, int>> weighted;
     for (const Key& k : kKeys)

@@ -29,6 +29,7 @@ struct MirrorSession {
     std::string location = "Pty Town";
     uint32_t seed = 12;
     uint16_t baud = 38400;         // the drop file's speed
+    long pace_bps = 0;             // the line's own speed (a paced line); 0: at once
     int keys = 2000;               // caller's keys in all visits
     std::function<void()> setting; // before each visit
     bool utf8 = false;             // the caller's ANSI terminal takes UTF-8 text

@@ -50,6 +50,7 @@ class RecordingFossil : public FossilDriver {
                 return 0;
             }
             sent += static_cast<char>(al);
+            total_sent++;
             return 1;
         case fossil::kPurgeInput:
             rx.clear();
@@ -58,11 +59,42 @@ class RecordingFossil : public FossilDriver {
             return 0;
         }
     }
-    void Idle(int, int) override {
+    // A paced line (pace_bps > 0): the bytes sent leave at that speed, ten
+    // bits a byte, on a clock of the test's own that moves only while the
+    // door sleeps: a wait with a time-out lets that much time pass and
+    // brings nothing; a wait for a key lets the line drain for at most
+    // key_gap_ms, then the caller acts (on_idle), so that a caller typing
+    // at that pace types while the line is still busy. Nothing waits for
+    // real time.
+    long pace_bps = 0;
+    long long key_gap_ms = 250;
+    long long clock_ms = 0;
+    size_t total_sent = 0;
+    double drained = 0;
+    void Advance(long long ms) {
+        clock_ms += ms;
+        drained += static_cast<double>(ms) * static_cast<double>(pace_bps) / 10000.0;
+        if (drained > static_cast<double>(total_sent)) drained = static_cast<double>(total_sent);
+    }
+    long Queued() const {
+        return pace_bps > 0 ? static_cast<long>(static_cast<double>(total_sent) - drained + 0.999)
+                            : 0;
+    }
+    void Idle(int, int timeout_ms) override {
+        if (pace_bps > 0) {
+            if (timeout_ms >= 0) {
+                Advance(timeout_ms);
+                return;
+            }
+            const long long drain = (Queued() * 10000 + pace_bps - 1) / pace_bps;
+            Advance(drain < key_gap_ms ? drain : key_gap_ms);
+        }
         idles++;
         if (on_idle) on_idle();
     }
     DriverCounters counters() const override { return {calls.size(), sent.size(), 0}; }
+    // A line that takes every byte at once (or at its pace), and says so.
+    long OutputQueued() const override { return Queued(); }
 
     void queue(std::string_view bytes) {
         for (char c : bytes)
