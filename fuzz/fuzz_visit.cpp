@@ -184,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.hdr.size = static_cast<int32_t>(in.u8()) * 1000;
         f.hdr.str2 = in.bytes(in.u8() % 16);
         f.desc = in.bytes(in.u8());
+        // An upload month from the size, for the full key set's new files.
+        f.hdr.upload_date = rec::DosDate(2026, 1 + (f.hdr.size / 1000) % 12, 1);
         files.push_back(f);
     }
     b.fx.AddArea(1, files);
@@ -223,7 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The caller, as the drop file names them.
     const std::string name = in.bytes(in.u8() % 40), location = in.bytes(in.u8() % 30);
-    b.fx.WriteExitInfo(remote ? 2400 : 0, name, location, avatar ? 2 : 0, 1);
+    b.fx.WriteExitInfo(remote ? 2400 : 0, name, location, avatar ? 2 : 0, 1,
+                       flags & 64 ? "06-15-26" : "");
 
     // A start screen of 30 full lines without a line end: every byte of it
     // is text, and it pauses where line 24 wraps, so that the first keys of
