@@ -504,7 +504,7 @@ PacedRun BrowsePaced(int avatar, long bps,
     SetLineSpeed(bps);
     LineScreenBegins();
     while (line.carrier)
-        Selection(st.names, kFiles, kFileListLayout, a.base.c_str(), st.files, &st.tags);
+        FileList(st, a.base.c_str());
     LineScreenEnds();
     SetLineSettings(LineSettings{});
     SetFossil(nullptr);

@@ -13,6 +13,7 @@
 #include "comm/lean.h"
 #include "comm/line_state.h"
 #include "platform/console.h"
+#include "platform/fossil_driver.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
 
@@ -23,12 +24,6 @@ bool g_utf8 = false;     // the caller's text goes out as UTF-8
 const char* g_note = ""; // for the operator's status line
 const char* g_output_note = "";
 long g_bps = 0; // the drop file's speed; 0: not known
-
-long NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The exact sink: every byte as the primitives made it.
 class ExactSink {
@@ -62,12 +57,19 @@ class ExactSink {
 // afresh: a key taken meanwhile changes what the rest of the frame draws,
 // and nothing already out of date is sent. A faster line gets each frame
 // whole, held only while the line says it is still backed up.
+//
+// A caller who goes on typing while a frame is still going out on a paced
+// line gets the rest once no key has come for kTypingMs (longer than the
+// gap between keys of a steady typist): what each key in between drew is
+// gone before it could be shown. A key on a quiet line goes out at once.
 constexpr long kPacedBelow = 38400;
 constexpr long kSliceMs = 250;
+constexpr long kTypingMs = 300;
 class LeanSink : public ExactSink {
   public:
     void Text(uint8_t ch) override {
         if (!on_) return ExactSink::Text(ch);
+        drawn_ = true;
         switch (ch) {
         case 7:
             return;
@@ -88,6 +90,7 @@ class LeanSink : public ExactSink {
     }
     void Code(std::string_view bytes, CodeKind kind, int a, int b) override {
         if (!on_) return ExactSink::Code(bytes, kind, a, b);
+        drawn_ = true;
         switch (kind) {
         case CodeKind::kCursor:
             exact_.x = a >= 1 && a <= LeanScreen::kCols ? a : 0;
@@ -116,10 +119,16 @@ class LeanSink : public ExactSink {
     }
     int Waiting() override {
         if (!on_) return -1;
+        const long long now = TheFossil().NowMs();
+        if (drawn_ && Paced() && (unfinished_ || BusyMs() > 0)) typed_at_ = now;
+        drawn_ = false;
+        if (typed_at_ > 0 && now - typed_at_ < kTypingMs)
+            return static_cast<int>(typed_at_ + kTypingMs - now);
         // Slice after slice while the line can take them.
         for (;;) {
             if (const int busy = BusyMs(); busy > 0) return busy;
-            if (Send(exact_, Slice())) return -1;
+            unfinished_ = !Send(exact_, Slice());
+            if (!unfinished_) return -1;
         }
     }
     // The last frame, and the colour the exact output would have left:
@@ -166,7 +175,7 @@ class LeanSink : public ExactSink {
             return static_cast<int>(ms < 5 ? 5 : ms > kSliceMs ? kSliceMs : ms);
         }
         if (!Paced()) return 0;
-        const long left = busy_until_ - kSliceMs / 2 - NowMs();
+        const long long left = busy_until_ - kSliceMs / 2 - TheFossil().NowMs();
         return left > 0 ? static_cast<int>(left) : 0;
     }
 
@@ -181,7 +190,7 @@ class LeanSink : public ExactSink {
             LeanFrame(caller_, TheConsole().scr, t, codes, &caller_, budget, &whole);
         SendCode(bytes);
         if (g_bps > 0 && !bytes.empty()) {
-            const long now = NowMs();
+            const long long now = TheFossil().NowMs();
             busy_until_ = (busy_until_ > now ? busy_until_ : now) +
                           static_cast<long>(bytes.size()) * 10000 / g_bps;
         }
@@ -200,9 +209,12 @@ class LeanSink : public ExactSink {
     LeanScreen caller_;
     LeanScreen from_; // caller_ as the last frame began
     LeanTarget from_target_;
-    long busy_until_ = 0; // when the line is through with the frames sent, ms
-    LeanTarget exact_;    // where the exact output would have left the cursor
-    int colour_ = -1;     // and its colour
+    long long busy_until_ = 0; // when the line is through with the frames sent, ms
+    bool drawn_ = false;       // the door drew since the last wait
+    bool unfinished_ = false;  // the last frame went out in part
+    long long typed_at_ = 0;   // the last key taken while a frame was going out
+    LeanTarget exact_;         // where the exact output would have left the cursor
+    int colour_ = -1;          // and its colour
 };
 
 ExactSink g_exact_sink;

@@ -2,6 +2,8 @@
 // answers 0 (so initialisation does not give the signature).
 #include "platform/fossil_driver.h"
 
+#include <ctime>
+
 namespace {
 class NoDriver : public FossilDriver {
   public:
@@ -19,4 +21,10 @@ FossilDriver& TheFossil() {
 }
 void SetFossil(FossilDriver* d) {
     g_driver = d ? d : &g_none;
+}
+
+long long FossilDriver::NowMs() const {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }

@@ -50,6 +50,8 @@ class FossilDriver {
     // own buffer and the system's queue for the line), or -1 when the line
     // cannot say (a pty, a pipe).
     virtual long OutputQueued() const { return -1; }
+    // The line's clock (ms, monotonic), by which output is paced.
+    virtual long long NowMs() const;
 };
 
 // The driver behind every Fsl_ operation. Without one set, every port answers

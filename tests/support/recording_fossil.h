@@ -76,6 +76,7 @@ class RecordingFossil : public FossilDriver {
         drained += static_cast<double>(ms) * static_cast<double>(pace_bps) / 10000.0;
         if (drained > static_cast<double>(total_sent)) drained = static_cast<double>(total_sent);
     }
+    long long NowMs() const override { return pace_bps > 0 ? clock_ms : FossilDriver::NowMs(); }
     long Queued() const {
         return pace_bps > 0 ? static_cast<long>(static_cast<double>(total_sent) - drained + 0.999)
                             : 0;
