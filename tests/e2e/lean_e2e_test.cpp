@@ -15,6 +15,7 @@ struct LeanCase {
     LineKind line;
     bool avatar;
     bool utf8;
+    uint16_t baud = 38400; // below 38400 the output is paced at it
 };
 
 class LeanE2e : public ::testing::TestWithParam<LeanCase> {};
@@ -23,7 +24,7 @@ TEST_P(LeanE2e, CallerSeesTheOperatorsScreen) {
     const LeanCase& k = GetParam();
     E2eBbs b(40, kArt);
     DoorProcess d;
-    b.setup(d, k.line, k.avatar);
+    b.setup(d, k.line, k.avatar, k.baud);
     d.env["QRIX_OUTPUT"] = "lean";
     if (k.utf8) d.env["QRIX_CHARSET"] = "utf8";
     ASSERT_TRUE(d.start());
@@ -33,7 +34,9 @@ TEST_P(LeanE2e, CallerSeesTheOperatorsScreen) {
     std::string all;
     auto pump = [&] {
         std::string c, o;
-        d.read_both(c, o);
+        // A paced line may pause between slices, and once for a caller who
+        // goes on typing: quiet for longer than that means done.
+        d.read_both(c, o, k.baud < 38400 ? 1000 : 300);
         all += c;
         if (k.avatar)
             avt.feed(c);
@@ -62,13 +65,19 @@ TEST_P(LeanE2e, CallerSeesTheOperatorsScreen) {
     EXPECT_EQ(list.size(), 50u); // two tagged, one removed in the tag list
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LeanE2e,
-                         ::testing::Values(LeanCase{"AnsiPty", LineKind::kDevice, false, false},
-                                           LeanCase{"AvatarPty", LineKind::kDevice, true, false},
-                                           LeanCase{"AnsiSocket", LineKind::kSocket, false, false},
-                                           LeanCase{"AvatarSocket", LineKind::kSocket, true, false},
-                                           LeanCase{"Utf8Pty", LineKind::kDevice, false, true}),
-                         [](const ::testing::TestParamInfo<LeanCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LeanE2e,
+    ::testing::Values(LeanCase{"AnsiPty", LineKind::kDevice, false, false},
+                      LeanCase{"AvatarPty", LineKind::kDevice, true, false},
+                      LeanCase{"AnsiSocket", LineKind::kSocket, false, false},
+                      LeanCase{"AvatarSocket", LineKind::kSocket, true, false},
+                      LeanCase{"Utf8Pty", LineKind::kDevice, false, true},
+                      // Paced from the drop file's speed (a pty
+                      // cannot say what it holds), and by what
+                      // a socket says it holds.
+                      LeanCase{"AnsiPty9600", LineKind::kDevice, false, false, 9600},
+                      LeanCase{"AvatarSocket9600", LineKind::kSocket, true, false, 9600}),
+    [](const ::testing::TestParamInfo<LeanCase>& p) { return p.param.name; });
 
 // Which cells of lines 1-24 show the terminal's own default colours: the
 // background of every cell, the foreground of a character.
