@@ -114,12 +114,6 @@ constexpr long long kHeldUpEndedMs = 1000;
 constexpr long long kWatchOperatorAfterMs = 1000;
 constexpr int kTelnetWaitDefaultS = 300;
 
-long long NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The shorter of two poll time-outs, -1 being none.
 int Sooner(int ms, long long other) {
     if (other < 0) return ms;
