@@ -23,7 +23,7 @@ SHIPDIR    = $(DESTDIR)$(PREFIX)/share/qrix
 
 # The door alone needs the first list; tests, benchmarks and fuzzing the
 # second as well.
-BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev libarchive-dev zlib1g-dev
+BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev libarchive-dev libdeflate-dev
 TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-14-dev \
                  clang-format zip
 PACKAGES       = $(BUILD_PACKAGES) $(TEST_PACKAGES)

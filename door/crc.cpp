@@ -1,4 +1,4 @@
-// CRC-32 (IEEE) of the executable and its trailer, computed by zlib.
+// CRC-32 (IEEE) of the executable and its trailer, computed by libdeflate.
 #include "door/crc.h"
 
 #include <cerrno>
@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
+#include <libdeflate.h>
 
-// zlib's CRC-32 is this polynomial with the same pre- and post-inversion,
-// so a value continues from the last one; it runs at memory speed.
+// libdeflate's CRC-32 is this polynomial with the same pre- and
+// post-inversion (zlib's value), so a value continues from the last one; it
+// runs at memory speed with the processor's carry-less multiply.
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc) {
-    return static_cast<uint32_t>(crc32_z(crc, data, n));
+    return libdeflate_crc32(crc, data, n);
 }
 
 static bool ReadAll(const char* path, std::vector<uint8_t>& out) {
