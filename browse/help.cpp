@@ -4,16 +4,12 @@
 #include "browse/help.h"
 
 #include <iterator>
+#include <span>
 
 #include "browse/overlay.h"
 #include "comm/input.h"
 
 namespace {
-
-struct HelpRow {
-    const char* keys;
-    const char* what;
-};
 
 // The file list's keys: the door's own first, then the full key set's.
 constexpr HelpRow kFileListHelp[] = {
@@ -23,11 +19,11 @@ constexpr HelpRow kFileListHelp[] = {
     {"Space Enter", "tag or untag the file"},
     {"E", "the tag list"},
     {"Q", "leave"},
-    {"V", "the file's details and contents"},
+    {"V", "details and archive contents"},
     {"  PgUp PgDn", "scroll the contents"},
     {"  V Esc", "back to the description"},
-    {"/", "search as you type (Enter, Esc)"},
-    {"N", "new files since your last call"},
+    {"/", "type to search (Enter, Esc)"},
+    {"N", "new files since last call"},
     {"T", "the next sort order"},
     {"?", "this help"},
 };
@@ -43,7 +39,6 @@ constexpr HelpRow kTagListHelp[] = {
 // The frame's PC line characters.
 constexpr uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
 constexpr uint8_t kLine = 0xC4, kSide = 0xB3;
-constexpr int kKeyCol = 2, kWhatCol = 15;
 
 void Frame(int row, uint8_t left, uint8_t right, const char* title) {
     PaneRow r(kInfoLabel);
@@ -58,23 +53,27 @@ void Frame(int row, uint8_t left, uint8_t right, const char* title) {
 void Body(int row, const HelpRow* h) {
     PaneRow r(kInfoValue);
     r.Put(kSide, kInfoLabel);
-    if (h) r.At(kKeyCol).Text(h->keys, kInfoKey).At(kWhatCol).Text(h->what, kInfoValue);
+    if (h) r.At(kHelpKeyCol).Text(h->keys, kInfoKey).At(kHelpWhatCol).Text(h->what, kInfoValue);
     r.At(kInfoPane.width - 1).Put(kSide, kInfoLabel);
     r.Draw(row);
 }
 
 } // namespace
 
+std::span<const HelpRow> HelpRows(bool file_list) {
+    if (file_list) return kFileListHelp;
+    return kTagListHelp;
+}
+
 void ShowHelp(bool file_list) {
     PaneCells saved;
     SavePane(&saved);
-    const HelpRow* rows = file_list ? kFileListHelp : kTagListHelp;
-    const int n = file_list ? static_cast<int>(std::size(kFileListHelp))
-                            : static_cast<int>(std::size(kTagListHelp));
+    const std::span<const HelpRow> rows = HelpRows(file_list);
+    const int n = static_cast<int>(rows.size());
     Frame(0, kTopLeft, kTopRight, file_list ? "Keys of the file list" : "Keys of the tag list");
     const int inside = kInfoPane.rows - 2;
     for (int i = 0; i < inside; i++)
-        Body(1 + i, i < n ? &rows[i] : nullptr);
+        Body(1 + i, i < n ? &rows[static_cast<size_t>(i)] : nullptr);
     Frame(kInfoPane.rows - 1, kBottomLeft, kBottomRight, "any key closes");
     Input();
     RestorePane(saved);

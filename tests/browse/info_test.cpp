@@ -4,6 +4,11 @@
 // any of them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <span>
+
+#include "browse/help.h"
+#include "browse/overlay.h"
 #include "browse/tagtotals.h"
 #include "comm/line_state.h"
 #include "platform/keys.h"
@@ -28,6 +33,25 @@ TEST(DownloadEstimate, TenBitsAByteAndTheProtocolsShare) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadSeconds(c.bytes, c.baud), c.seconds) << c.bytes << " at " << c.baud;
+}
+
+// Every row of both lists' help fits the window whole: the keys end before
+// the text column, the text before the frame's right side, and the rows
+// between the frame's top and bottom.
+TEST(HelpWindow, EveryRowFitsInsideTheFrame) {
+    const int inner_right = kInfoPane.width - 1; // the frame's right side
+    for (bool file_list : {true, false}) {
+        const char* list = file_list ? "file list" : "tag list";
+        const std::span<const HelpRow> rows = HelpRows(file_list);
+        EXPECT_GT(rows.size(), 0u) << list;
+        EXPECT_LE(rows.size(), static_cast<size_t>(kInfoPane.rows - 2)) << list;
+        for (const HelpRow& r : rows) {
+            EXPECT_LT(kHelpKeyCol + static_cast<int>(std::strlen(r.keys)), kHelpWhatCol)
+                << list << ": \"" << r.keys << "\"";
+            EXPECT_LE(kHelpWhatCol + static_cast<int>(std::strlen(r.what)), inner_right)
+                << list << ": \"" << r.keys << "  " << r.what << "\" is cut at the frame";
+        }
+    }
 }
 
 class InfoKeysTest : public BrowseTest {
