@@ -108,11 +108,17 @@ struct DemoBbs {
         if (ans) rec::WriteFile(dir / "door/tag.ans", *ans);
         rec::WriteFile(dir / "node1/exitinfo.bbs", rec::ReadFile(dir / exitinfo));
     }
+    bool full_keys = false; // QRIX_KEYS=full, as `make demo` runs it
+
     void setup(DoorProcess& d) {
         d.binary = dir / "door/qrix";
         d.cwd = dir / "node1";
         d.env["RA"] = "C:\\RA";
         d.env["QRIX_DRIVE_C"] = dir.path();
+        if (full_keys) {
+            d.env["QRIX_KEYS"] = "full";
+            d.env["TZ"] = "UTC";
+        }
         d.args = {"1"};
     }
 };
@@ -190,6 +196,58 @@ template <class CallerScreen> void CheckBackdrop(const char* exitinfo) {
     tags.feed(a.caller[keys.size() - 4]); // after E
     EXPECT_NE(tags.row_text(3).find("SYSOP.ZIP"), std::string::npos) << tags.row_text(3);
     EXPECT_NE(tags.row_text(4).find("QRIXDOOR.ZIP"), std::string::npos) << tags.row_text(4);
+}
+
+// The pane's rows (2-18) of a screen, one after another.
+template <class S> std::string PaneText(const S& s) {
+    std::string out;
+    for (int r = 2; r <= 18; r++)
+        out += s.row_text(r).substr(32, 45) + "\n";
+    return out;
+}
+
+// With the full key set, V in the demo shows what lies in the area's
+// directory: an archive's entries, a text file that is no archive, a file
+// that is not there. Both screens show the same pane.
+TEST(Demo, DetailsListTheArchivesOnDisk) {
+    DemoBbs bbs(nullptr, "exitinfo.remote");
+    ASSERT_TRUE(bbs.ok) << "the demo builder failed";
+    bbs.full_keys = true;
+    struct Step {
+        std::string keys; // sent before V
+        std::vector<std::string> shows;
+    } steps[] = {
+        // The bar starts on QRIXDOOR.ZIP, a ZIP archive.
+        {"",
+         {"Contents  ZIP, 5 entries", "FILE_ID.DIZ",
+          "QRIX.EXE                     61440 1994-06-01", "READ.ME"}},
+        // TELIX351.ZIP: more entries than the pane has rows.
+        {"V2", {"Contents  ZIP, 17 entries", "TELIX.EXE                   245760 1994-05-20"}},
+        // TLX351B.ZIP is not in the directory.
+        {"V2", {"Contents  not on line"}},
+    };
+    std::vector<std::string> keys;
+    for (const Step& s : steps) {
+        for (char k : s.keys)
+            keys.push_back(std::string(1, k));
+        keys.push_back("V");
+    }
+    keys.push_back("Q");
+    Visit v = RunVisit(bbs, keys);
+    ASSERT_EQ(v.caller.size(), keys.size() + 1);
+    size_t step = 0;
+    for (const Step& s : steps) {
+        step += s.keys.size() + 1; // the screens after this step's V
+        VtermScreen caller, op;
+        caller.feed(v.caller[step]);
+        op.feed_utf8(v.op[step]);
+        const std::string pane = PaneText(caller);
+        for (const std::string& want : s.shows)
+            EXPECT_NE(pane.find(want), std::string::npos)
+                << "after " << step << " keys, no \"" << want << "\" in the pane:\n"
+                << pane;
+        EXPECT_EQ(pane, PaneText(op)) << "after " << step << " keys";
+    }
 }
 
 TEST(Demo, BackdropLeavesTheWindowsToTheDoorAnsi) {
