@@ -176,7 +176,13 @@ std::string Frame::MoveCode(int x, int y) const {
     } else if (x == 1 && y == 1) {
         best = "\x1b[H";
     } else {
-        best = "\x1b[" + Num(y) + (x == 1 ? "" : ";" + Num(x)) + "H";
+        best = "\x1b[";
+        best += Num(y);
+        if (x != 1) {
+            best += ';';
+            best += Num(x);
+        }
+        best += 'H';
     }
     if (m_.x <= 0 || m_.y <= 0) return best;
     std::string v;
@@ -193,12 +199,14 @@ std::string Frame::MoveCode(int x, int y) const {
         const int n = m_.x - x;
         h = Shorter(std::string(static_cast<size_t>(n), '\b'),
                     c_.avatar ? Times("\x16\x05", n) : Csi(n, 'D'));
-        if (x == 1) h = "\r";
+        if (x == 1) h.assign(1, '\r');
     } else if (x > m_.x) {
         const int n = x - m_.x;
         h = c_.avatar ? Times("\x16\x06", n) : Csi(n, 'C');
         const int from1 = x - 1;
-        h = Shorter(h, "\r" + (c_.avatar ? Times("\x16\x06", from1) : Csi(from1, 'C')));
+        std::string cr(1, '\r');
+        cr += c_.avatar ? Times("\x16\x06", from1) : Csi(from1, 'C');
+        h = Shorter(h, cr);
     }
     if (v.size() + h.size() < best.size()) best = v + h;
     return best;
