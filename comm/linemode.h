@@ -29,7 +29,8 @@ LineSettings ReadLineSettings();
 void SetLineSettings(const LineSettings& s);
 const LineSettings& CurrentLineSettings();
 // What a visit found out and left here forgotten (the character set the
-// probe found, the late-report filter, the lean model); the settings stay.
+// probe found, the line's speed and the sink it chose, the lean model); the
+// settings stay.
 void ResetLineModes();
 
 // What a terminal code does, so that a sink can follow where the exact

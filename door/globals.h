@@ -9,9 +9,10 @@
 //   PORT, AVT_MODE and BAUD                 comm/line_state  ResetLineState
 //   Area                                    radb/entries     ResetArea
 //   the character set found by the probe,   comm/linemode    ResetLineModes
-//     the late-report filter, the lean model
+//     the line's speed, the sink, the lean model
 //   a half-read escape sequence, the idle   comm/input       ResetInput
-//     limit reached, text typed at a prompt
+//     limit reached, text typed at a prompt,
+//     a lone ESC taken as a key
 //   the start screen's interpreter          ansi/player      ResetPlay
 //   the views' finder (search, new files,   browse/view      ResetFinder
 //     sort orders)
