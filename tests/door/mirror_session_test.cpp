@@ -203,6 +203,18 @@ const LineModeCase kLineModes[] = {
     {"AnsiUtf8Paced", false, SmallPicture(), true, 60, false, 9600},
 };
 
+// The same keys under exact (run[0]) and lean (run[1]) output: the lean
+// caller's cursor is where the exact output leaves it at every wait, the
+// terminal's default colours show exactly where the exact output leaves
+// them (never where it sets black), and the tag lists are the same.
+void ExpectLeanAsExact(const MirrorOutcome (&run)[2]) {
+    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
+    for (size_t i = 0; i < run[0].cursors.size(); i++)
+        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
+    EXPECT_EQ(DefaultColourDifference(run[0], run[1]), "") << "exact against lean";
+    EXPECT_EQ(run[1].taglist, run[0].taglist);
+}
+
 class LineModeSession : public ::testing::TestWithParam<int> {};
 
 TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
@@ -235,13 +247,7 @@ TEST_P(LineModeSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
         EXPECT_EQ(run[lean].keys_sent, s.keys) << mode;
         EXPECT_GT(run[lean].visits, 1) << mode;
     }
-    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
-    for (size_t i = 0; i < run[0].cursors.size(); i++)
-        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
-    // The lean caller sees the terminal's default colours exactly where the
-    // exact output leaves them, never where the exact output sets black.
-    EXPECT_EQ(DefaultColourDifference(run[0], run[1]), "") << "exact against lean";
-    EXPECT_EQ(run[1].taglist, run[0].taglist);
+    ExpectLeanAsExact(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, LineModeSession,
@@ -369,10 +375,7 @@ TEST_P(InfoSession, LeanAndExactAgreeWithTheOperatorAfterEveryKey) {
         for (const char* t : kInfoScreens)
             EXPECT_EQ(seen->count(t), 1u) << mode << ": never showed " << t;
     }
-    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
-    for (size_t i = 0; i < run[0].cursors.size(); i++)
-        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
-    EXPECT_EQ(run[1].taglist, run[0].taglist);
+    ExpectLeanAsExact(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, InfoSession,
@@ -464,10 +467,7 @@ TEST_P(FindingSession, EveryViewMirrorsTheOperatorAfterEveryKey) {
                               "most downloaded first", "largest first"})
             EXPECT_GT(seen[v], 0) << mode << ": " << v;
     }
-    ASSERT_EQ(run[1].cursors.size(), run[0].cursors.size());
-    for (size_t i = 0; i < run[0].cursors.size(); i++)
-        ASSERT_EQ(run[1].cursors[i], run[0].cursors[i]) << "the cursor at wait " << i;
-    EXPECT_EQ(run[1].taglist, run[0].taglist);
+    ExpectLeanAsExact(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, FindingSession,
