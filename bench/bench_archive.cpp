@@ -24,24 +24,6 @@ namespace {
 constexpr int kEntries = 1000;
 constexpr int kRuns = 20;
 
-int Run(const std::string& dir, std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& s : argv)
-        args.push_back(s.data());
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0) {
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 struct Archives {
     rec::TempDir dir;
     std::string path[2];
@@ -60,8 +42,8 @@ struct Archives {
         path[1] = dir / "A.TGZ";
         // 20 directories and 1,000 files: the ZIP lists 1,020 entries, the
         // tar as many; the listing stops at its 1,000.
-        ok = Run(src, {"zip", "-q", "-X", "-r", path[0], "."}) == 0 &&
-             Run(src, {"tar", "-czf", path[1], "."}) == 0;
+        ok = rec::RunIn(src, {"zip", "-q", "-X", "-r", path[0], "."}) == 0 &&
+             rec::RunIn(src, {"tar", "-czf", path[1], "."}) == 0;
     }
 };
 

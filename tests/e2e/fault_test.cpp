@@ -352,21 +352,6 @@ TEST(Fault, KillLeavesTheOldListOrTheNewOneWhole) {
 
 // --- a signal that ends the door outright
 
-// A terminal as a login shell leaves it: cooked, echoing, with signal keys.
-void Cooked(Pty& p) {
-    struct termios t;
-    ASSERT_EQ(tcgetattr(p.slave, &t), 0);
-    t.c_iflag |= ICRNL | IXON;
-    t.c_oflag |= OPOST | ONLCR;
-    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
-    ASSERT_EQ(tcsetattr(p.slave, TCSANOW, &t), 0);
-}
-
-bool SameModes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag;
-}
-
 // Every signal whose default action ends a process, other than those the
 // door takes as the end of the visit (SIGHUP, SIGTERM) or ignores (SIGINT,
 // SIGQUIT, SIGPIPE, SIGXFSZ): the door dies of it, and both the caller's
@@ -380,8 +365,8 @@ TEST_P(FatalSignal, BothTerminalsArePutBack) {
     E2eBbs b(10);
     DoorProcess d;
     b.setup(d, LineKind::kDevice, false);
-    Cooked(d.caller);
-    Cooked(d.op);
+    ASSERT_TRUE(CookedPty(d.caller));
+    ASSERT_TRUE(CookedPty(d.op));
     termios line0, op0;
     ASSERT_EQ(tcgetattr(d.caller.slave, &line0), 0);
     ASSERT_EQ(tcgetattr(d.op.slave, &op0), 0);
@@ -411,8 +396,8 @@ TEST_P(FatalSignal, BothTerminalsArePutBack) {
     termios line2, op2;
     ASSERT_EQ(tcgetattr(d.caller.slave, &line2), 0);
     ASSERT_EQ(tcgetattr(d.op.slave, &op2), 0);
-    EXPECT_TRUE(SameModes(line0, line2)) << "the caller's line was left raw";
-    EXPECT_TRUE(SameModes(op0, op2)) << "the operator's terminal was left raw";
+    EXPECT_TRUE(SameTermios(line0, line2)) << "the caller's line was left raw";
+    EXPECT_TRUE(SameTermios(op0, op2)) << "the operator's terminal was left raw";
     EXPECT_NE(o.find("\x1b[?1049l"), std::string::npos) << "the full-screen session never ended";
 }
 

@@ -5,31 +5,12 @@
 
 #include "tests/e2e/e2e_common.h"
 
-namespace {
-
-// A telnet daemon's pty: cooked, echoing, with signal keys.
-void CookedPty(Pty& p) {
-    struct termios t;
-    ASSERT_EQ(tcgetattr(p.slave, &t), 0);
-    t.c_iflag |= ICRNL | IXON;
-    t.c_oflag |= OPOST | ONLCR;
-    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
-    ASSERT_EQ(tcsetattr(p.slave, TCSANOW, &t), 0);
-}
-
-bool SameTermios(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag;
-}
-
-} // namespace
-
 TEST(Stdio, CallerAsEleBbsHandsItOver) {
     E2eBbs b(12);
     DoorProcess d;
     b.setup(d, LineKind::kStdio, false);
     d.operator_console = false;
-    CookedPty(d.caller);
+    ASSERT_TRUE(CookedPty(d.caller));
     struct termios before;
     ASSERT_EQ(tcgetattr(d.caller.slave, &before), 0);
     ASSERT_TRUE(d.start());
@@ -68,7 +49,7 @@ TEST(Stdio, HangUpWritesTheTags) {
     DoorProcess d;
     b.setup(d, LineKind::kStdio, false);
     d.operator_console = false;
-    CookedPty(d.caller);
+    ASSERT_TRUE(CookedPty(d.caller));
     ASSERT_TRUE(d.start());
     d.read_caller();
     d.send(" ");

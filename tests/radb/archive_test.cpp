@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Archive, SingleGzipFileIsOneEntry) {
     rec::TempDir d;
     rec::WriteFile(d / "NOTES.TXT", "some notes\n");
-    ASSERT_EQ(arc::Run(d.path(), {"gzip", "-n", "NOTES.TXT"}), 0);
+    ASSERT_EQ(rec::RunIn(d.path(), {"gzip", "-n", "NOTES.TXT"}), 0);
     ArchiveListing l = ListArchive((d / "NOTES.TXT.gz").c_str());
     ASSERT_EQ(l.status, ArchiveStatus::Listed);
     EXPECT_EQ(l.format, "gz");

@@ -2,15 +2,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/records.h"
-
-extern char** environ;
 
 namespace arc {
 
@@ -39,24 +36,6 @@ bool Write(const std::string& path, const char* format, const char* filter,
     return ok;
 }
 
-int Run(const std::string& dir, const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& s : argv)
-        args.push_back(const_cast<char*>(s.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int st = 0;
-    while (waitpid(pid, &st, 0) < 0)
-        ;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 namespace {
 
 // The members as files of a scratch directory, with their dates.
@@ -78,13 +57,13 @@ bool Lay(const std::string& dir, const std::vector<Member>& members, std::vector
 bool Zip(const std::string& path, const std::vector<Member>& members) {
     rec::TempDir d;
     std::vector<std::string> argv{"zip", "-q", "-X", path};
-    return Lay(d.path(), members, &argv) && Run(d.path(), argv) == 0;
+    return Lay(d.path(), members, &argv) && rec::RunIn(d.path(), argv) == 0;
 }
 
 bool TarGz(const std::string& path, const std::vector<Member>& members) {
     rec::TempDir d;
     std::vector<std::string> argv{"tar", "-czf", path};
-    return Lay(d.path(), members, &argv) && Run(d.path(), argv) == 0;
+    return Lay(d.path(), members, &argv) && rec::RunIn(d.path(), argv) == 0;
 }
 
 } // namespace arc

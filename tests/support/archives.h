@@ -22,8 +22,5 @@ bool Write(const std::string& path, const char* format, const char* filter,
 // program: `zip -q -X path names...`, `tar -czf path names...`.
 bool Zip(const std::string& path, const std::vector<Member>& members);
 bool TarGz(const std::string& path, const std::vector<Member>& members);
-// Runs argv[0] (found on PATH) in `dir` and waits for it: its exit code, or
-// -1 when it could not be run or died of a signal.
-int Run(const std::string& dir, const std::vector<std::string>& argv);
 
 } // namespace arc

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 // A pty pair: the test holds the master, the door gets the slave.
@@ -84,3 +85,10 @@ class DoorProcess {
 // Reads what is available on fd within timeout_ms (appended to out); false
 // on end of file or error.
 bool ReadSome(int fd, std::string& out, int timeout_ms);
+// Sets the pty as a login shell or a telnet daemon leaves it: cooked,
+// echoing, with signal keys; false when the settings cannot be changed.
+bool CookedPty(Pty& p);
+// The four mode words of two terminal settings are the same.
+bool SameTermios(const struct termios& a, const struct termios& b);
+// A loopback TCP port that was free a moment ago.
+int FreeLoopbackPort();

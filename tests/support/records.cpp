@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/settings.h"
@@ -372,6 +373,24 @@ std::string RandomDesc(std::mt19937& rng, int i) {
         d += "\r\n";
     }
     return d;
+}
+
+int RunIn(const std::string& dir, const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& s : argv)
+        args.push_back(const_cast<char*>(s.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0)
+        ;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 } // namespace rec

@@ -97,6 +97,9 @@ std::vector<std::string> ListDir(const std::string& dir);
 void MakeDirs(const std::string& path);  // mkdir -p
 std::string MakeTempDir();               // fresh directory under /tmp (or TMPDIR)
 void RemoveDir(const std::string& path); // removes it with its contents
+// Runs argv[0] (found on PATH) in `dir` and waits for it: its exit code, or
+// -1 when it could not be run or died of a signal.
+int RunIn(const std::string& dir, const std::vector<std::string>& argv);
 
 // A scratch directory removed with its contents when the object goes.
 class TempDir {
