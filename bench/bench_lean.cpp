@@ -127,43 +127,64 @@ DizArea& TheArea() {
     return a;
 }
 
+// A visit set up as the main flow sets one up for browsing, on `line` in
+// port 1 and area 1, over a cleared console, with the output mode `out`
+// (and the line's speed `bps` when given) from the start of browsing; the
+// end of browsing, the settings, the line, the console and the BIOS are
+// given back when it goes.
+class BenchVisit {
+  public:
+    BenchVisit(FossilDriver& line, int avatar, OutputMode out, RecordingBios* bios, long bps = 0) {
+        static HeadlessConsole con;
+        ResetVisit();
+        PORT = 0;
+        Area = 1;
+        AVT_MODE = static_cast<uint8_t>(avatar);
+        con.keys.clear();
+        con.esc_when_empty = false;
+        con.scr.attr = 7;
+        con.scr.clear();
+        SetConsole(&con);
+        SetFossil(&line);
+        if (bios) {
+            SetBios(bios);
+            bios->calls.clear();
+        }
+        LineSettings s;
+        s.output = out;
+        SetLineSettings(s);
+        if (bps) SetLineSpeed(bps);
+        LineScreenBegins();
+    }
+    ~BenchVisit() {
+        LineScreenEnds();
+        SetLineSettings(LineSettings{});
+        SetFossil(nullptr);
+        SetConsole(nullptr);
+        SetBios(nullptr);
+    }
+    BenchVisit(const BenchVisit&) = delete;
+    BenchVisit& operator=(const BenchVisit&) = delete;
+};
+
 // Browsing as the main flow runs it, on a start screen's leftovers, with
 // the keys of `steps`; the bytes the caller got for each step (entry 0:
 // the first drawing).
 std::vector<size_t> Browse(int avatar, OutputMode out, const std::vector<std::string>& steps,
                            std::vector<StepLine::Frame>* screens = nullptr) {
-    static HeadlessConsole con;
     static RecordingBios bios;
     DizArea& a = TheArea();
     Storage st = a.st;
     StepLine line;
     line.steps = steps;
     line.screens = screens;
-    ResetVisit();
-    PORT = 0;
-    Area = 1;
-    AVT_MODE = static_cast<uint8_t>(avatar);
-    con.keys.clear();
-    con.esc_when_empty = false;
-    con.scr.attr = 7;
-    con.scr.clear();
-    SetConsole(&con);
-    SetFossil(&line);
-    SetBios(&bios);
-    bios.calls.clear();
-    LineSettings s;
-    s.output = out;
-    SetLineSettings(s);
-    LineScreenBegins();
-    while (line.carrier) {
-        while (FileList(st, a.base.c_str()) == SelectionEnd::EditTags)
-            TagList(st, a.base.c_str());
+    {
+        BenchVisit v(line, avatar, out, &bios);
+        while (line.carrier) {
+            while (FileList(st, a.base.c_str()) == SelectionEnd::EditTags)
+                TagList(st, a.base.c_str());
+        }
     }
-    LineScreenEnds();
-    SetLineSettings(LineSettings{});
-    SetFossil(nullptr);
-    SetConsole(nullptr);
-    SetBios(nullptr);
     std::vector<size_t> per;
     size_t last = 0;
     for (size_t v : line.at_wait) {
@@ -481,34 +502,17 @@ struct PacedRun {
 
 PacedRun BrowsePaced(int avatar, long bps,
                      const std::vector<std::pair<long long, std::string>>& keys) {
-    static HeadlessConsole con;
     DizArea& a = TheArea();
     Storage st = a.st;
     PacedLine line;
     line.record_calls = false;
     line.pace_bps = bps;
     line.keys = keys;
-    ResetVisit();
-    PORT = 0;
-    Area = 1;
-    AVT_MODE = static_cast<uint8_t>(avatar);
-    con.keys.clear();
-    con.esc_when_empty = false;
-    con.scr.attr = 7;
-    con.scr.clear();
-    SetConsole(&con);
-    SetFossil(&line);
-    LineSettings s;
-    s.output = OutputMode::kLean;
-    SetLineSettings(s);
-    SetLineSpeed(bps);
-    LineScreenBegins();
-    while (line.carrier)
-        FileList(st, a.base.c_str());
-    LineScreenEnds();
-    SetLineSettings(LineSettings{});
-    SetFossil(nullptr);
-    SetConsole(nullptr);
+    {
+        BenchVisit v(line, avatar, OutputMode::kLean, nullptr, bps);
+        while (line.carrier)
+            FileList(st, a.base.c_str());
+    }
     return {line.total_sent - line.drawn, static_cast<double>(line.last_byte) / 1000.0};
 }
 
